@@ -1,0 +1,5 @@
+lumora_setting(LUMORA_BUNDLE_ID "org.lumoramusic.LumoraMusic" "Bundle identifier: names the cache folder")
+lumora_setting(LUMORA_LOCAL_SERVICES_HOST "127.0.0.1" "Host of the bundled local services")
+lumora_setting(LUMORA_LOCAL_SERVICES_PORT "8765" "Port of the bundled local services")
+lumora_setting(LUMORA_REQUEST_TIMEOUT_SECONDS "60" "Time-out of every web request, in seconds")
+lumora_setting(LUMORA_REPLY_LIMIT_BYTES "8388608" "Largest reply body a request collects")

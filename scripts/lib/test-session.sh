@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs inside dbus-run-session (see scripts/test): brings up the display, the sound server and
+# the keyring of the test session, then ctest.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+root=$LUMORA_SESSION_ROOT
+export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data"
+export XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
+export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 QT_XCB_GL_INTEGRATION=xcb_glx
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+
+pids=()
+cleanup() {
+  pulseaudio --kill >/dev/null 2>&1 || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# Display: the first free number from 90 up.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp +extension GLX +render -noreset >"$root/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+
+# Sound: a PulseAudio daemon of this session whose default sink is a null sink.
+pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit --system=false \
+  --log-target=file:"$root/pulseaudio.log" -n \
+  -L "module-native-protocol-unix" -L "module-null-sink sink_name=lumora_null" \
+  -L "module-always-sink" >/dev/null 2>&1 || lumora_log "pulseaudio did not start"
+pactl set-default-sink lumora_null >/dev/null 2>&1 || true
+
+# Keyring: a Secret Service on this session's bus, unlocked with a throw-away password.
+keyring_env=$(printf 'lumora-test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null || true)
+if [ -n "$keyring_env" ]; then
+  eval "export $(printf '%s' "$keyring_env" | tr '\n' ' ')"
+fi
+
+mkdir -p "$LUMORA_BUILD_DIR/test-artifacts"
+export LUMORA_TEST_ARTIFACTS="$LUMORA_BUILD_DIR/test-artifacts"
+cd "$LUMORA_BUILD_DIR"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"

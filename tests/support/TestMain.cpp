@@ -1,0 +1,38 @@
+// The main of every test program: each test process gets its own temporary HOME and XDG
+// folders (ctest runs every test case as a process of its own), then a QApplication.
+
+#include "platform/BuildSettings.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lumora-test-XXXXXX"));
+    if (!home.isValid()) {
+        return 2;
+    }
+    const QByteArray root = home.path().toUtf8();
+    for (const char* sub : {"cache", "data", "config", "runtime"}) {
+        QDir(home.path()).mkpath(QLatin1String(sub));
+    }
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("LUMORA_TEST_HOME", root);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("LumoraMusic"));
+    lumora::UserDefaults::resetStandardForTesting();
+
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
