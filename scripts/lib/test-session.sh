@@ -20,13 +20,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Display: the first free number from 90 up.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1200x24 -nolisten tcp +extension GLX +render -noreset >"$root/xvfb.log" 2>&1 &
+# Display: Xvfb picks a free number itself, so several test runs can share the machine.
+exec 3<> "$root/display"
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp +extension GLX +render -noreset >"$root/xvfb.log" 2>&1 &
 pids+=($!)
+for _ in $(seq 1 200); do [ -s "$root/display" ] && break; sleep 0.05; done
+display=$(head -n1 "$root/display" | tr -dc '0-9')
+exec 3>&-
+if [ -z "$display" ]; then lumora_log "Xvfb did not start; see $root/xvfb.log"; exit 1; fi
 export DISPLAY=":$display"
-for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
 
 # Sound: a PulseAudio daemon of this session whose default sink is a null sink.
 pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit --system=false \
