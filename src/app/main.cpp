@@ -1,5 +1,10 @@
+#include "platform/SingleInstance.h"
+#include "shell/LMLumoraMusicOSXAppDelegate.h"
+#include "shell/LumoraWindow.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -9,10 +14,31 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LumoraMusic"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumora Music"));
+    QApplication::setDesktopFileName(QStringLiteral("lumora-music"));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Lumora Music"));
-    window.resize(1024, 700);
-    window.show();
+    // The one argument the desktop passes is an artist URL (Exec=lumora-music %u).
+    const QStringList arguments = QApplication::arguments();
+    const QString url = arguments.size() > 1 ? arguments.at(1) : QString();
+
+    lumora::SingleInstance instance;
+    const QString message = url.isEmpty() ? lumora::SingleInstance::reopenMessage()
+                                          : lumora::SingleInstance::urlMessage(url);
+    if (instance.forwardToRunningInstance(message)) {
+        return 0;
+    }
+    if (!instance.listen() && instance.forwardToRunningInstance(message)) {
+        // Another launch won the race to listen.
+        return 0;
+    }
+
+    lumora::LMLumoraMusicOSXAppDelegate delegate;
+    QObject::connect(&instance, &lumora::SingleInstance::messageReceived, &delegate,
+        &lumora::LMLumoraMusicOSXAppDelegate::handleInstanceMessage);
+    delegate.awakeFromNib();
+    delegate.applicationDidFinishLaunching();
+    delegate.window()->show();
+    if (!url.isEmpty()) {
+        delegate.handleURLEvent(url);
+    }
     return QApplication::exec();
 }

@@ -1,0 +1,18 @@
+#include "shell/ArtistView.h"
+
+namespace lumora {
+
+ArtistView::ArtistView(QWidget* parent)
+    : BaseContentView(parent)
+{
+    setObjectName(QStringLiteral("artistView"));
+}
+
+ArtistView::~ArtistView() = default;
+
+void ArtistView::setArtist(std::shared_ptr<ENArtist> artist)
+{
+    artist_ = std::move(artist);
+}
+
+} // namespace lumora

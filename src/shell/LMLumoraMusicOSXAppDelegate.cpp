@@ -1,0 +1,614 @@
+#include "shell/LMLumoraMusicOSXAppDelegate.h"
+
+#include "graph/GraphView.h"
+#include "platform/Alert.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Log.h"
+#include "platform/SingleInstance.h"
+#include "platform/UrlOpener.h"
+#include "shell/AlbumView.h"
+#include "shell/ArtistView.h"
+#include "shell/LumoraWindow.h"
+#include "shell/common/BaseContentView.h"
+#include "webservices/LMNetworkReachability.h"
+#include "webservices/LMObjectAdditions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QToolButton>
+
+namespace lumora {
+
+namespace {
+
+LMLumoraMusicOSXAppDelegate* sharedDelegate = nullptr;
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') {
+        return u - '0';
+    }
+    if (u >= 'a' && u <= 'f') {
+        return u - 'a' + 10;
+    }
+    if (u >= 'A' && u <= 'F') {
+        return u - 'A' + 10;
+    }
+    return -1;
+}
+
+// Undoes percent-escapes as UTF-8; nothing when an escape is malformed or the bytes are not
+// UTF-8.
+std::optional<QString> percentDecoded(const QString& text)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'%') {
+            bytes.append(QString(c).toUtf8());
+            continue;
+        }
+        if (i + 2 >= text.size()) {
+            return std::nullopt;
+        }
+        const int high = hexValue(text.at(i + 1));
+        const int low = hexValue(text.at(i + 2));
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes.append(char(high * 16 + low));
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+} // namespace
+
+LMLumoraMusicOSXAppDelegate::LMLumoraMusicOSXAppDelegate(QObject* parent)
+    : QObject(parent)
+{
+    sharedDelegate = this;
+}
+
+LMLumoraMusicOSXAppDelegate::~LMLumoraMusicOSXAppDelegate()
+{
+    if (window_) {
+        window_->setDelegate(nullptr);
+        window_->graphView()->setHost(nullptr);
+    }
+    if (sharedDelegate == this) {
+        sharedDelegate = nullptr;
+    }
+}
+
+LMLumoraMusicOSXAppDelegate* LMLumoraMusicOSXAppDelegate::shared()
+{
+    return sharedDelegate;
+}
+
+QWidget* LMLumoraMusicOSXAppDelegate::contentView() const { return window_ ? window_->contentView() : nullptr; }
+GraphView* LMLumoraMusicOSXAppDelegate::graphView() const { return window_ ? window_->graphView() : nullptr; }
+ArtistView* LMLumoraMusicOSXAppDelegate::artistView() const { return window_ ? window_->artistView() : nullptr; }
+AlbumView* LMLumoraMusicOSXAppDelegate::albumView() const { return window_ ? window_->albumView() : nullptr; }
+BaseContentView* LMLumoraMusicOSXAppDelegate::searchView() const { return window_ ? window_->searchView() : nullptr; }
+QLineEdit* LMLumoraMusicOSXAppDelegate::searchField() const { return window_ ? window_->searchField() : nullptr; }
+QAbstractButton* LMLumoraMusicOSXAppDelegate::twitterButton() const { return window_ ? window_->twitterButton() : nullptr; }
+QAbstractButton* LMLumoraMusicOSXAppDelegate::facebookButton() const { return window_ ? window_->facebookButton() : nullptr; }
+QWidget* LMLumoraMusicOSXAppDelegate::mainWindow() const { return window_.get(); }
+
+// --- Start-up ---------------------------------------------------------------------------------
+
+void LMLumoraMusicOSXAppDelegate::awakeFromNib()
+{
+    if (window_) {
+        return;
+    }
+    window_ = std::make_unique<LumoraWindow>();
+    window_->playerLoader()->hide();
+    window_->graphView()->setHost(this);
+    connectControls();
+    showSearchView();
+}
+
+void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
+{
+    awakeFromNib();
+    QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+
+    window_->setDelegate(this);
+    graphViewWasAnimating_ = true;
+    showSearchView();
+
+    window_->setWindowTitle(QStringLiteral("Lumora Music"));
+    watchApplicationState();
+
+    QTimer::singleShot(500, this, &LMLumoraMusicOSXAppDelegate::checkInternet);
+}
+
+void LMLumoraMusicOSXAppDelegate::connectControls()
+{
+    LumoraWindow* w = window_.get();
+    connect(w->backButton(), &QToolButton::clicked, this, &LMLumoraMusicOSXAppDelegate::onBack);
+    connect(w->forwardButton(), &QToolButton::clicked, this, &LMLumoraMusicOSXAppDelegate::onForward);
+    connect(w->backItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::onBack);
+    connect(w->forwardItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::onForward);
+    connect(w->searchItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::showSearchView);
+
+    connect(w->helpButton(), &QToolButton::clicked, this, [this] { onHelp(window_->helpButton()); });
+    connect(w->helpItem(), &QAction::triggered, this, [this] { onHelp(window_->helpButton()); });
+    connect(w->emailButton(), &QToolButton::clicked, this, [this] { onSendEmail(window_->emailButton()); });
+    connect(w->emailItem(), &QAction::triggered, this, [this] { onSendEmail(window_->emailButton()); });
+    connect(w->twitterButton(), &QToolButton::clicked, this, [this] { onSendTweet(window_->twitterButton()); });
+    connect(w->facebookButton(), &QToolButton::clicked, this, [this] { onSendFacebook(window_->facebookButton()); });
+    connect(w->aboutButton(), &QToolButton::clicked, this, &LMLumoraMusicOSXAppDelegate::onAbout);
+    connect(w->aboutItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::onAbout);
+    connect(w->preferencesItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::onPreferences);
+    connect(w->playerQueueButton(), &QToolButton::clicked, this, &LMLumoraMusicOSXAppDelegate::onQueue);
+    connect(w->quitItem(), &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+
+    connect(w->closeItem(), &QAction::triggered, w, &QWidget::close);
+    connect(w->minimizeItem(), &QAction::triggered, w, &QWidget::showMinimized);
+    connect(w->windowItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::reopenWindow);
+
+    GraphView* map = w->graphView();
+    connect(w->copyMapItem(), &QAction::triggered, map, &GraphView::copyToClipboard);
+    connect(w->zoomInItem(), &QAction::triggered, map, &GraphView::onZoomIn);
+    connect(w->zoomOutItem(), &QAction::triggered, map, &GraphView::onZoomOut);
+    connect(w->zoomResetItem(), &QAction::triggered, map, &GraphView::onZoomReset);
+
+    connect(w, &LumoraWindow::menuAboutToShow, this, [this](QMenu*) { validateMenus(); });
+}
+
+void LMLumoraMusicOSXAppDelegate::watchApplicationState()
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application) {
+        return;
+    }
+    connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationHidden) {
+            applicationHidden_ = true;
+            applicationDidHide();
+            return;
+        }
+        if (applicationHidden_) {
+            applicationHidden_ = false;
+            applicationWillUnhide();
+        }
+        if (state == Qt::ApplicationActive) {
+            applicationDidBecomeActive();
+        } else {
+            applicationDidResignActive();
+        }
+    });
+}
+
+// --- Pages ------------------------------------------------------------------------------------
+
+void LMLumoraMusicOSXAppDelegate::showView(QWidget* page)
+{
+    setMapAnimating(false);
+    for (QWidget* each : std::initializer_list<QWidget*>{graphView(), artistView(), albumView(), searchView()}) {
+        each->hide();
+    }
+    page->show();
+    window_->backButton()->setEnabled(canGoBack());
+    window_->forwardButton()->setEnabled(canGoForward());
+    validateMenus();
+}
+
+void LMLumoraMusicOSXAppDelegate::showGraphView()
+{
+    // The suggestion popup closes when the map opens (other page changes leave it open).
+    showView(graphView());
+    setMapAnimating(true);
+}
+
+void LMLumoraMusicOSXAppDelegate::showSearchView()
+{
+    showView(searchView());
+    searchField()->setFocus(Qt::OtherFocusReason);
+}
+
+void LMLumoraMusicOSXAppDelegate::showArtistDetails()
+{
+    showView(artistView());
+}
+
+void LMLumoraMusicOSXAppDelegate::showAlbumDetails()
+{
+    showView(albumView());
+}
+
+void LMLumoraMusicOSXAppDelegate::showArtist(const std::shared_ptr<ENArtist>& artist)
+{
+    showArtistDetails();
+    artistView()->setArtist(artist);
+}
+
+void LMLumoraMusicOSXAppDelegate::showAlbum(const std::shared_ptr<OVAlbum>& album, const std::shared_ptr<ENArtist>& artist)
+{
+    showAlbumDetails();
+    albumView()->setArtist(artist);
+    albumView()->setAlbum(album);
+}
+
+QWidget* LMLumoraMusicOSXAppDelegate::getCurrentView() const
+{
+    if (!graphView()->isHidden()) {
+        return graphView();
+    }
+    if (!artistView()->isHidden()) {
+        return artistView();
+    }
+    if (!albumView()->isHidden()) {
+        return albumView();
+    }
+    return searchView();
+}
+
+bool LMLumoraMusicOSXAppDelegate::canGoForward()
+{
+    QLabel* label = window_->forwardLabel();
+    label->show();
+    if (!searchView()->isHidden() && graphView()->artist()) {
+        label->setText(QStringLiteral("map"));
+        return true;
+    }
+    if (!graphView()->isHidden() && artistView()->artist()) {
+        label->setText(QStringLiteral("artist"));
+        return true;
+    }
+    if (!artistView()->isHidden() && albumView()->album()) {
+        label->setText(QStringLiteral("album"));
+        return true;
+    }
+    label->hide();
+    return false;
+}
+
+bool LMLumoraMusicOSXAppDelegate::canGoBack()
+{
+    QLabel* label = window_->backLabel();
+    label->show();
+    if (!graphView()->isHidden()) {
+        label->setText(QStringLiteral("search"));
+        return true;
+    }
+    if (!artistView()->isHidden()) {
+        label->setText(QStringLiteral("map"));
+        return true;
+    }
+    if (!albumView()->isHidden()) {
+        label->setText(QStringLiteral("artist"));
+        return true;
+    }
+    label->hide();
+    return false;
+}
+
+void LMLumoraMusicOSXAppDelegate::onBack()
+{
+    if (!graphView()->isHidden()) {
+        showSearchView();
+    } else if (!artistView()->isHidden()) {
+        showGraphView();
+    } else if (!albumView()->isHidden()) {
+        showArtistDetails();
+    }
+}
+
+void LMLumoraMusicOSXAppDelegate::onForward()
+{
+    if (!searchView()->isHidden() && graphView()->artist()) {
+        showGraphView();
+    } else if (!graphView()->isHidden() && artistView()->artist()) {
+        showArtistDetails();
+    } else if (!artistView()->isHidden() && albumView()->album()) {
+        showAlbumDetails();
+    }
+}
+
+// --- Sharing, help, panels -------------------------------------------------------------------
+
+bool LMLumoraMusicOSXAppDelegate::helpIsShown() const
+{
+    return false;
+}
+
+bool LMLumoraMusicOSXAppDelegate::deferIfHelpShown(void (LMLumoraMusicOSXAppDelegate::*action)(QObject*), QObject* sender)
+{
+    if (!helpIsShown()) {
+        return false;
+    }
+    QPointer<QObject> guardedSender(sender);
+    QTimer::singleShot(500, this, [this, action, guardedSender] { (this->*action)(guardedSender.data()); });
+    return true;
+}
+
+void LMLumoraMusicOSXAppDelegate::onSendEmail(QObject* sender)
+{
+    if (deferIfHelpShown(&LMLumoraMusicOSXAppDelegate::onSendEmail, sender)) {
+        return;
+    }
+    QString subject;
+    QString body;
+    QImage image;
+    QWidget* page = getCurrentView();
+    if (page == graphView()) {
+        graphView()->prepareEmail(&subject, &body, &image);
+    } else if (auto* content = qobject_cast<BaseContentView*>(page)) {
+        content->prepareEmail(&subject, &body, &image);
+    }
+    if (subject.isNull() || body.isNull()) {
+        return;
+    }
+    const QString link = QStringLiteral("mailto:?%1&%2")
+                             .arg(QStringLiteral("SUBJECT=%1").arg(urlencodedString(subject)),
+                                  QStringLiteral("BODY=%1").arg(urlencodedString(body)));
+    UrlOpener::shared().openUrl(QUrl(link, QUrl::StrictMode));
+}
+
+void LMLumoraMusicOSXAppDelegate::onSendTweet(QObject* sender)
+{
+    if (deferIfHelpShown(&LMLumoraMusicOSXAppDelegate::onSendTweet, sender)) {
+        return;
+    }
+    QImage image;
+    QWidget* page = getCurrentView();
+    QString text;
+    if (page == graphView()) {
+        text = graphView()->prepareTweet(&image);
+    } else if (auto* content = qobject_cast<BaseContentView*>(page)) {
+        text = content->prepareTweet(&image);
+    }
+    // The sharing popover that takes the text is not part of the program yet.
+    Log::line(QStringLiteral("tweet prepared (%1 characters); sharing is not available").arg(text.size()));
+}
+
+void LMLumoraMusicOSXAppDelegate::onSendFacebook(QObject* sender)
+{
+    if (deferIfHelpShown(&LMLumoraMusicOSXAppDelegate::onSendFacebook, sender)) {
+        return;
+    }
+    QImage image;
+    QWidget* page = getCurrentView();
+    QString text;
+    if (page == graphView()) {
+        text = graphView()->prepareFacebook(&image);
+    } else if (auto* content = qobject_cast<BaseContentView*>(page)) {
+        text = content->prepareFacebook(&image);
+    }
+    Log::line(QStringLiteral("Facebook post prepared (%1 characters); sharing is not available").arg(text.size()));
+}
+
+void LMLumoraMusicOSXAppDelegate::onHelp(QObject* /*sender*/)
+{
+}
+
+void LMLumoraMusicOSXAppDelegate::onAbout()
+{
+}
+
+void LMLumoraMusicOSXAppDelegate::onPreferences()
+{
+}
+
+void LMLumoraMusicOSXAppDelegate::onQueue()
+{
+}
+
+// --- Favourites and player, as the map screen's node menu asks ---------------------------------
+
+bool LMLumoraMusicOSXAppDelegate::isFavoriteArtist(const ENArtist& /*artist*/) const
+{
+    return false;
+}
+
+void LMLumoraMusicOSXAppDelegate::toggleFavoriteArtist(const std::shared_ptr<ENArtist>& /*artist*/)
+{
+}
+
+void LMLumoraMusicOSXAppDelegate::playPopularTracks(const QList<std::shared_ptr<ENArtist>>& /*artists*/, int /*count*/, bool /*queue*/)
+{
+}
+
+void LMLumoraMusicOSXAppDelegate::hideTabs(bool /*hide*/)
+{
+}
+
+// --- Window and application events -------------------------------------------------------------
+
+bool LMLumoraMusicOSXAppDelegate::windowShouldClose()
+{
+    window_->hide();
+    validateMenus();
+    return false;
+}
+
+void LMLumoraMusicOSXAppDelegate::windowWillClose()
+{
+    setMapAnimating(false);
+}
+
+void LMLumoraMusicOSXAppDelegate::windowDidResize()
+{
+}
+
+void LMLumoraMusicOSXAppDelegate::windowDidMiniaturize()
+{
+    graphViewWasAnimating_ = isMapAnimating();
+    setMapAnimating(false);
+}
+
+void LMLumoraMusicOSXAppDelegate::windowDidDeminiaturize()
+{
+    setMapAnimating(graphViewWasAnimating_);
+}
+
+bool LMLumoraMusicOSXAppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/)
+{
+    reopenWindow();
+    return true;
+}
+
+void LMLumoraMusicOSXAppDelegate::reopenWindow()
+{
+    if (window_->isMinimized()) {
+        window_->showNormal();
+    } else {
+        window_->show();
+    }
+    window_->raise();
+    window_->activateWindow();
+    validateMenus();
+}
+
+void LMLumoraMusicOSXAppDelegate::applicationDidBecomeActive()
+{
+    setMapFrameInterval(1);
+}
+
+void LMLumoraMusicOSXAppDelegate::applicationDidResignActive()
+{
+    setMapFrameInterval(2);
+}
+
+void LMLumoraMusicOSXAppDelegate::applicationDidHide()
+{
+    graphViewWasAnimating_ = isMapAnimating();
+    setMapAnimating(false);
+}
+
+void LMLumoraMusicOSXAppDelegate::applicationWillUnhide()
+{
+    setMapAnimating(graphViewWasAnimating_);
+}
+
+bool LMLumoraMusicOSXAppDelegate::isMapAnimating() const
+{
+    return graphView()->isAnimating();
+}
+
+void LMLumoraMusicOSXAppDelegate::setMapAnimating(bool animating)
+{
+    graphView()->setAnimating(animating);
+}
+
+void LMLumoraMusicOSXAppDelegate::setMapFrameInterval(int interval)
+{
+    graphView()->setFrameInterval(interval);
+}
+
+// --- Menus -----------------------------------------------------------------------------------
+
+bool LMLumoraMusicOSXAppDelegate::validateMenuItem(QAction* item)
+{
+    const bool windowVisible = window_->isVisible();
+    switch (LumoraWindow::tagOf(item)) {
+    case LumoraWindow::WindowItemTag:
+        item->setChecked(windowVisible);
+        return true;
+    case LumoraWindow::CloseItemTag:
+    case LumoraWindow::WindowActionTag:
+        return windowVisible;
+    case LumoraWindow::MapItemTag:
+        return windowVisible && !graphView()->isHidden();
+    default:
+        return true;
+    }
+}
+
+void LMLumoraMusicOSXAppDelegate::validateMenus()
+{
+    if (!window_) {
+        return;
+    }
+    for (QMenu* menu : window_->menus()) {
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator()) {
+                continue;
+            }
+            // Close and Minimize act on the window itself, which validates them.
+            const bool windowItem = item == window_->closeItem() || item == window_->minimizeItem();
+            item->setEnabled(windowItem ? window_->validateMenuItem(item) : validateMenuItem(item));
+        }
+    }
+}
+
+// --- Network check ---------------------------------------------------------------------------
+
+void LMLumoraMusicOSXAppDelegate::checkInternet()
+{
+    const auto reachability = LMNetworkReachability::reachabilityForInternetConnection();
+    if (reachability && reachability->isNetworkReachable()) {
+        return;
+    }
+    AlertPresenter::shared().present(Alert{QStringLiteral("No Internet Connection."),
+        QStringLiteral("Please connect to the internet to use this app."), {}, {}});
+}
+
+// --- Artist URL ------------------------------------------------------------------------------
+
+void LMLumoraMusicOSXAppDelegate::handleInstanceMessage(const QString& message)
+{
+    const QString url = SingleInstance::urlFromMessage(message);
+    if (url.isNull()) {
+        applicationShouldHandleReopen(window_->isVisible());
+        return;
+    }
+    // A link opened from elsewhere brings the window to the listener.
+    reopenWindow();
+    handleURLEvent(url);
+}
+
+void LMLumoraMusicOSXAppDelegate::handleURLEvent(const QString& url)
+{
+    QTimer::singleShot(100, this, [this, url] { parseUrl(url); });
+}
+
+std::optional<QString> LMLumoraMusicOSXAppDelegate::artistNameFromUrl(const QString& url)
+{
+    QString text = url;
+    text.remove(QStringLiteral("//"));
+    const QStringList parts = text.split(u':');
+    if (parts.size() < 3) {
+        return std::nullopt;
+    }
+    if (parts.at(1).toLower() != QStringLiteral("artist")) {
+        return std::nullopt;
+    }
+    std::optional<QString> name = percentDecoded(parts.at(2));
+    // An empty name would start a search for nothing.
+    if (!name || name->isEmpty()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+void LMLumoraMusicOSXAppDelegate::parseUrl(const QString& url)
+{
+    const std::optional<QString> name = artistNameFromUrl(url);
+    if (!name) {
+        return;
+    }
+    if (searchView()->isHidden()) {
+        showSearchView();
+    }
+    searchField()->setText(*name);
+}
+
+} // namespace lumora

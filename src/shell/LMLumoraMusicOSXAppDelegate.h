@@ -1,0 +1,135 @@
+#pragma once
+
+#include "graph/GraphViewHost.h"
+#include "platform/NotificationObserver.h"
+#include "shell/LumoraWindowDelegate.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QAction;
+class QLineEdit;
+class QWidget;
+
+namespace lumora {
+
+class AlbumView;
+class ArtistView;
+class BaseContentView;
+class ENArtist;
+class GraphView;
+class LumoraWindow;
+class OVAlbum;
+
+// The application's delegate: owns the main window, wires the subsystems together at start-up,
+// switches between the four pages (search, map, artist, album) with back and forward, answers
+// the window's buttons and menus, and keeps the window alive when the listener closes it.
+class LMLumoraMusicOSXAppDelegate : public QObject, public LumoraWindowDelegate, public GraphViewHost {
+    Q_OBJECT
+public:
+    explicit LMLumoraMusicOSXAppDelegate(QObject* parent = nullptr);
+    ~LMLumoraMusicOSXAppDelegate() override;
+
+    // The application's one delegate, while it exists.
+    static LMLumoraMusicOSXAppDelegate* shared();
+
+    // Builds the window and its pages and shows the search page.
+    void awakeFromNib();
+    // Wires the subsystems together; the window is ready but not yet shown.
+    void applicationDidFinishLaunching();
+
+    // Operations other parts of the program call.
+    void showArtist(const std::shared_ptr<ENArtist>& artist) override;
+    void showAlbum(const std::shared_ptr<OVAlbum>& album, const std::shared_ptr<ENArtist>& artist);
+    void hideTabs(bool hide) override;
+    LumoraWindow* window() const { return window_.get(); }
+    QWidget* contentView() const;
+    GraphView* graphView() const;
+    ArtistView* artistView() const;
+    AlbumView* albumView() const;
+    BaseContentView* searchView() const;
+    QLineEdit* searchField() const;
+    QAbstractButton* twitterButton() const;
+    QAbstractButton* facebookButton() const;
+
+    // GraphViewHost
+    QWidget* mainWindow() const override;
+    QWidget* pageArea() const override { return contentView(); }
+    bool isFavoriteArtist(const ENArtist& artist) const override;
+    void toggleFavoriteArtist(const std::shared_ptr<ENArtist>& artist) override;
+    void playPopularTracks(const QList<std::shared_ptr<ENArtist>>& artists, int count, bool queue) override;
+
+    // Actions of the window's controls and menus.
+    void onBack();
+    void onForward();
+    void onSendEmail(QObject* sender);
+    void onSendTweet(QObject* sender);
+    void onSendFacebook(QObject* sender);
+    void onHelp(QObject* sender);
+    void onAbout();
+    void onPreferences();
+    void onQueue();
+    void reopenWindow();
+    void showSearchView();
+
+    // Application and window events.
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    void applicationDidBecomeActive();
+    void applicationDidResignActive();
+    void applicationDidHide();
+    void applicationWillUnhide();
+    bool windowShouldClose() override;
+    void windowWillClose() override;
+    void windowDidResize() override;
+    void windowDidMiniaturize() override;
+    void windowDidDeminiaturize() override;
+
+    // Enables (and for the window item, checks) a menu item by its tag.
+    bool validateMenuItem(QAction* item);
+    void validateMenus();
+
+    // A message from a later launch: an artist URL, or a plain reopen.
+    void handleInstanceMessage(const QString& message);
+    // The artist URL, handled a tenth of a second later.
+    void handleURLEvent(const QString& url);
+    void parseUrl(const QString& url);
+    // The artist name an artist URL carries, or nothing when the URL is to be ignored.
+    static std::optional<QString> artistNameFromUrl(const QString& url);
+
+    // The pages.
+    void showView(QWidget* page);
+    void showGraphView();
+    void showArtistDetails();
+    void showAlbumDetails();
+    QWidget* getCurrentView() const;
+    bool canGoBack();
+    bool canGoForward();
+
+    void checkInternet();
+
+    bool graphViewWasAnimating() const { return graphViewWasAnimating_; }
+
+private:
+    bool isMapAnimating() const;
+    void setMapAnimating(bool animating);
+    void setMapFrameInterval(int interval);
+    bool helpIsShown() const;
+    bool deferIfHelpShown(void (LMLumoraMusicOSXAppDelegate::*action)(QObject*), QObject* sender);
+    void connectControls();
+    void watchApplicationState();
+
+    std::unique_ptr<LumoraWindow> window_;
+    bool graphViewWasAnimating_ = true;
+    bool applicationHidden_ = false;
+};
+
+} // namespace lumora

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace lumora {
+
+// What the main window tells the object that manages it.
+class LumoraWindowDelegate {
+public:
+    virtual ~LumoraWindowDelegate() = default;
+
+    // Answers whether the window may really close.
+    virtual bool windowShouldClose() = 0;
+    virtual void windowWillClose() = 0;
+    virtual void windowDidResize() = 0;
+    virtual void windowDidMiniaturize() = 0;
+    virtual void windowDidDeminiaturize() = 0;
+};
+
+} // namespace lumora

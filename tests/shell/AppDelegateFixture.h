@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/ReachabilityFlagSource.h"
+#include "shell/LMLumoraMusicOSXAppDelegate.h"
+#include "shell/LumoraWindow.h"
+#include "support/RecordingAlertPresenter.h"
+#include "support/RecordingUrlOpener.h"
+#include "support/Wait.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lumora::test {
+
+// The routing table as the test wants it: a default route or none.
+class SwitchableFlagSource : public ReachabilityFlagSource {
+public:
+    SwitchableFlagSource() { ReachabilityFlagSource::setShared(this); }
+    ~SwitchableFlagSource() override { ReachabilityFlagSource::setShared(nullptr); }
+
+    std::optional<ReachabilityFlags> flagsFor(const ReachabilityTarget&) const override
+    {
+        return reachable ? ReachabilityFlagReachable : ReachabilityFlags(0);
+    }
+
+    bool reachable = true;
+};
+
+// A started application delegate with its window shown, alerts and opened URLs recorded.
+class AppDelegateFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        delegate = std::make_unique<LMLumoraMusicOSXAppDelegate>();
+        delegate->awakeFromNib();
+        delegate->applicationDidFinishLaunching();
+        window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    }
+
+    void TearDown() override { delegate.reset(); }
+
+    LumoraWindow* window() const { return delegate->window(); }
+
+    RecordingAlertPresenter alerts;
+    RecordingUrlOpener urls;
+    SwitchableFlagSource network;
+    std::unique_ptr<LMLumoraMusicOSXAppDelegate> delegate;
+};
+
+} // namespace lumora::test

@@ -1,0 +1,239 @@
+#include "AppDelegateFixture.h"
+
+#include "graph/GraphView.h"
+#include "shell/AlbumView.h"
+#include "shell/ArtistView.h"
+#include "shell/common/BaseContentView.h"
+#include "platform/BuildSettings.h"
+#include "platform/SingleInstance.h"
+#include "support/Artifacts.h"
+#include "webservices/LMObjectAdditions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <optional>
+
+using lumora::LMLumoraMusicOSXAppDelegate;
+using lumora::LumoraWindow;
+using lumora::test::AppDelegateFixture;
+using lumora::test::saveArtifact;
+using lumora::test::spin;
+
+namespace {
+
+class AppDelegate : public AppDelegateFixture {};
+
+QString visiblePage(LMLumoraMusicOSXAppDelegate& d)
+{
+    QStringList shown;
+    for (QWidget* page : std::initializer_list<QWidget*>{d.searchView(), d.graphView(), d.artistView(), d.albumView()}) {
+        if (!page->isHidden()) {
+            shown << page->objectName();
+        }
+    }
+    return shown.join(u',');
+}
+
+} // namespace
+
+TEST_F(AppDelegate, StartsOnTheSearchPageWithoutHistory)
+{
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("Lumora Music"));
+    EXPECT_EQ(visiblePage(*delegate), QStringLiteral("searchView"));
+    EXPECT_FALSE(window()->backButton()->isEnabled());
+    EXPECT_TRUE(window()->backLabel()->isHidden());
+    EXPECT_FALSE(window()->forwardButton()->isEnabled());
+    EXPECT_TRUE(window()->forwardLabel()->isHidden());
+    EXPECT_FALSE(delegate->graphView()->isAnimating());
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    saveArtifact(window(), QStringLiteral("shell-01-search-page"));
+}
+
+TEST_F(AppDelegate, BackWalksTheChainFromTheAlbumPageToTheSearchPage)
+{
+    delegate->showAlbumDetails();
+    struct Step {
+        const char* page;
+        const char* backLabel;
+        bool animating;
+    };
+    const Step steps[] = {
+        {"albumView", "artist", false},
+        {"artistView", "map", false},
+        {"graphView", "search", true},
+        {"searchView", nullptr, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.page);
+        EXPECT_EQ(visiblePage(*delegate), QString::fromLatin1(step.page));
+        EXPECT_EQ(delegate->graphView()->isAnimating(), step.animating);
+        if (step.backLabel) {
+            EXPECT_TRUE(window()->backButton()->isEnabled());
+            EXPECT_FALSE(window()->backLabel()->isHidden());
+            EXPECT_EQ(window()->backLabel()->text(), QString::fromLatin1(step.backLabel));
+        } else {
+            EXPECT_FALSE(window()->backButton()->isEnabled());
+            EXPECT_TRUE(window()->backLabel()->isHidden());
+        }
+        delegate->onBack();
+    }
+    // Back on the search page stays there.
+    EXPECT_EQ(visiblePage(*delegate), QStringLiteral("searchView"));
+}
+
+TEST_F(AppDelegate, MenuItemsFollowTheWindowAndThePage)
+{
+    struct Case {
+        const char* name;
+        bool windowShown;
+        bool mapPage;
+        bool enabled151And153;
+        bool enabled152;
+    };
+    const Case cases[] = {
+        {"map page shown", true, true, true, true},
+        {"search page shown", true, false, true, false},
+        {"window closed on the map page", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate->reopenWindow();
+        if (c.mapPage) {
+            delegate->showGraphView();
+        } else {
+            delegate->showSearchView();
+        }
+        if (!c.windowShown) {
+            window()->close();
+        }
+        delegate->validateMenus();
+        EXPECT_TRUE(window()->windowItem()->isEnabled());
+        EXPECT_EQ(window()->windowItem()->isChecked(), c.windowShown);
+        for (QAction* item : {window()->closeItem(), window()->minimizeItem(), window()->emailItem(), window()->helpItem()}) {
+            EXPECT_EQ(item->isEnabled(), c.enabled151And153) << item->text().toStdString();
+        }
+        for (QAction* item : {window()->copyMapItem(), window()->zoomInItem(), window()->zoomOutItem()}) {
+            EXPECT_EQ(item->isEnabled(), c.enabled152) << item->text().toStdString();
+        }
+        EXPECT_TRUE(window()->quitItem()->isEnabled());
+    }
+
+    // The artist page is not the map.
+    delegate->reopenWindow();
+    delegate->showArtistDetails();
+    delegate->validateMenus();
+    EXPECT_FALSE(window()->copyMapItem()->isEnabled());
+    EXPECT_TRUE(window()->closeItem()->isEnabled());
+}
+
+TEST_F(AppDelegate, ClosingOnlyHidesTheWindowAndReopenBringsItBack)
+{
+    delegate->showGraphView();
+    EXPECT_FALSE(window()->close());
+    EXPECT_FALSE(window()->isVisible());
+    // Ordering the window out leaves the map running.
+    EXPECT_TRUE(delegate->graphView()->isAnimating());
+
+    delegate->handleInstanceMessage(lumora::SingleInstance::reopenMessage());
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(visiblePage(*delegate), QStringLiteral("graphView"));
+}
+
+TEST_F(AppDelegate, MinimisingStopsTheMapAndRestoringBringsBackItsState)
+{
+    struct Case {
+        const char* name;
+        bool mapPage;
+    };
+    for (const Case c : {Case{"map page", true}, Case{"search page", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.mapPage) {
+            delegate->showGraphView();
+        } else {
+            delegate->showSearchView();
+        }
+        window()->showMinimized();
+        EXPECT_FALSE(delegate->graphView()->isAnimating());
+        window()->showNormal();
+        EXPECT_EQ(delegate->graphView()->isAnimating(), c.mapPage);
+    }
+}
+
+TEST_F(AppDelegate, FrameIntervalFollowsWhetherTheApplicationIsActive)
+{
+    delegate->applicationDidResignActive();
+    EXPECT_EQ(delegate->graphView()->frameInterval(), 2);
+    delegate->applicationDidBecomeActive();
+    EXPECT_EQ(delegate->graphView()->frameInterval(), 1);
+}
+
+TEST_F(AppDelegate, OfflineStartShowsTheNoInternetAlertOnce)
+{
+    network.reachable = false;
+    delegate->checkInternet();
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].messageText, QStringLiteral("No Internet Connection."));
+    EXPECT_EQ(alerts.alerts[0].informativeText, QStringLiteral("Please connect to the internet to use this app."));
+}
+
+TEST_F(AppDelegate, StartUpChecksTheNetworkHalfASecondLater)
+{
+    // The fixture's start-up check found the network; it runs after 0.5 s.
+    network.reachable = false;
+    spin(800);
+    EXPECT_EQ(alerts.alerts.size(), 1u);
+}
+
+TEST_F(AppDelegate, MailShareOpensADraftWithTheEncodedPageTexts)
+{
+    delegate->onSendEmail(window()->emailButton());
+    ASSERT_EQ(urls.opened.size(), 1);
+    const QString web = lumora::urlencodedString(lumora::BuildSettings::value(QStringLiteral("LUMORA_PRODUCT_WEB_URL")));
+    EXPECT_EQ(urls.opened[0].toString(QUrl::FullyEncoded),
+        QStringLiteral("mailto:?SUBJECT=I%27m%20using%20the%20Lumora%20Music%20app%20on%20my%20Mac"
+                       "&BODY=I%27m%20using%20the%20Lumora%20Music%20app%20on%20my%20Mac.%0D%0ACheck%20it%20out%20at%20")
+            + web);
+}
+
+TEST(ArtistUrl, NameIsTakenFromTheThirdPart)
+{
+    struct Case {
+        const char* url;
+        std::optional<QString> name;
+    };
+    const Case cases[] = {
+        {"lumoramusic://artist:Blue%20Caf%C3%A9", QStringLiteral("Blue Café")},
+        {"lumoramusic:artist:Moonfall", QStringLiteral("Moonfall")},
+        {"lumoramusic://ARTIST:Moonfall", QStringLiteral("Moonfall")},
+        {"lumoramusic://artist:Earth%3AWind", QStringLiteral("Earth:Wind")},
+        {"lumoramusic://artist:Earth:Wind", QStringLiteral("Earth")},
+        {"lumoramusic://artist:AC//DC", QStringLiteral("ACDC")},
+        {"lumoramusic://album:Moonfall", std::nullopt},
+        {"lumoramusic://artist", std::nullopt},
+        {"lumoramusic://artist:", std::nullopt},
+        {"lumoramusic://artist:Bad%2", std::nullopt},
+        {"lumoramusic://artist:Bad%ZZname", std::nullopt},
+        {"lumoramusic://artist:Caf%C3", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(LMLumoraMusicOSXAppDelegate::artistNameFromUrl(QString::fromUtf8(c.url)), c.name);
+    }
+}
+
+TEST_F(AppDelegate, ArtistUrlFillsTheSearchFieldFromAnyPage)
+{
+    delegate->showGraphView();
+    delegate->handleInstanceMessage(lumora::SingleInstance::urlMessage(QStringLiteral("lumoramusic://artist:Blue%20Caf%C3%A9")));
+    ASSERT_TRUE(lumora::test::waitUntil([&] { return !window()->searchField()->text().isEmpty(); }));
+    EXPECT_EQ(window()->searchField()->text(), QStringLiteral("Blue Café"));
+    EXPECT_EQ(visiblePage(*delegate), QStringLiteral("searchView"));
+
+    // An ignored URL changes nothing.
+    delegate->parseUrl(QStringLiteral("lumoramusic://album:Other"));
+    EXPECT_EQ(window()->searchField()->text(), QStringLiteral("Blue Café"));
+}
