@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace lumora {
+
+// The layout's repulsion pass over particles 0..count-1, given as arrays.
+//
+// Each particle's force is summed in the order of the other particle's index, which is the
+// order in which the pairwise pass (i < j, row by row) hands it out; so the result equals that
+// pass to the bit however the work is split.
+class LMRepulsion {
+public:
+    LMRepulsion();
+    ~LMRepulsion();
+    LMRepulsion(const LMRepulsion&) = delete;
+    LMRepulsion& operator=(const LMRepulsion&) = delete;
+
+    // Adds every pair's force to forceX/forceY. False, with the forces left in an unspecified
+    // state, when two particles coincide: their jitter makes the pass order-dependent, and the
+    // caller runs it pair by pair instead. threads: 0 for one per processor.
+    bool run(double chargeTerm, qsizetype count, const double* x, const double* y, double* forceX,
+             double* forceY, int threads);
+};
+
+} // namespace lumora
