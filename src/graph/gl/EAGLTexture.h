@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+class QOpenGLContext;
+
+namespace lumora {
+
+class EAGLBitmapForTexture;
+
+enum EAGLTexturePixelFormat : int {
+    EAGLTexturePixelFormatRGBA8888 = 0,
+    EAGLTexturePixelFormatRGB565 = 1,
+    EAGLTexturePixelFormatA8 = 2,
+};
+
+// An OpenGL texture whose storage has power-of-two sides and whose picture fills its top-left
+// part; texture coordinate (0, 0) is the picture's top-left corner and (maxS, maxT) its
+// bottom-right one. Made, filled, drawn and destroyed with the map's context current, which
+// means under EAGLView's context lock; made anywhere else it logs and yields nothing.
+class EAGLTexture {
+public:
+    ~EAGLTexture();
+    EAGLTexture(const EAGLTexture&) = delete;
+    EAGLTexture& operator=(const EAGLTexture&) = delete;
+
+    // An empty texture; nullptr (logged) without a current context or when OpenGL fails.
+    static std::unique_ptr<EAGLTexture> create();
+    static std::unique_ptr<EAGLTexture> fromImage(const QImage& picture);
+    static std::unique_ptr<EAGLTexture> fromBitmap(EAGLBitmapForTexture& bitmap);
+    // The text rendered in the constraint box; texts are always centred.
+    static std::unique_ptr<EAGLTexture> fromString(const QString& text, const QSizeF& constraint, const QColor& color,
+                                                   const QFont& font, unsigned alignment, unsigned lineBreakMode,
+                                                   const QColor& shadowColor, const QSizeF& shadowOffset,
+                                                   double shadowBlur);
+
+    // (Re)fill the texture. A null picture leaves it with zero sizes. A picture beyond the
+    // largest texture OpenGL allows is scaled down to fit.
+    void loadImage(const QImage& picture);
+    void loadBitmap(EAGLBitmapForTexture& bitmap, EAGLTexturePixelFormat format, const QSizeF& contentSize);
+    void loadData(const void* data, int format, const QSize& size, QSizeF contentSize);
+
+    void activate() const;
+    void setFilters(unsigned minFilter, unsigned magFilter);
+
+    // A quad of displaySize with its top-left corner at the point; the caller enables texturing
+    // and sets the colour.
+    void drawAtPoint(const QPointF& point) const;
+    void drawInRect(const QRectF& rect) const;
+
+    QSizeF contentSize() const { return contentSize_; }
+    QSizeF size() const { return size_; }
+    double contentScaleFactor() const { return contentScaleFactor_; }
+    QSizeF displaySize() const { return contentSize_ / contentScaleFactor_; }
+    float maxS() const { return maxS_; }
+    float maxT() const { return maxT_; }
+    unsigned textureName() const { return name_; }
+
+    // The largest side the current context accepts (0 without one).
+    static int maximumTextureSide();
+
+private:
+    EAGLTexture() = default;
+
+    unsigned name_ = 0;
+    QOpenGLContext* context_ = nullptr;
+    QSizeF contentSize_{0, 0};
+    QSizeF size_{0, 0};
+    double contentScaleFactor_ = 1.0;
+    float maxS_ = 0;
+    float maxT_ = 0;
+};
+
+} // namespace lumora

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
+class QPainter;
+
+namespace lumora {
+
+class LMDisplayLink;
+
+// The base of the map's OpenGL views. It owns one fixed-function OpenGL context, guarded by one
+// recursive lock: the context is made current when the lock is first taken on a thread and
+// released when that thread's last hold goes, so it is never current on two threads. Frames
+// are rendered into an offscreen framebuffer on whichever thread holds the lock (the display
+// link's, normally) and read back into an image that the widget paints, so that overlay
+// widgets compose above the map and grab() shows it.
+//
+// The projection has its origin at the top left, y growing downwards, one unit per pixel.
+class EAGLView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EAGLView(QWidget* parent = nullptr);
+    ~EAGLView() override;
+
+    // Holds the context lock for a scope.
+    class ContextLocker {
+    public:
+        explicit ContextLocker(EAGLView& view)
+            : view_(view)
+        {
+            view_.lockOpenGLContext();
+        }
+        ~ContextLocker() { view_.unlockOpenGLContext(); }
+        ContextLocker(const ContextLocker&) = delete;
+        ContextLocker& operator=(const ContextLocker&) = delete;
+
+    private:
+        EAGLView& view_;
+    };
+
+    bool isAnimating() const { return animating_; }
+    void setAnimating(bool animating);
+    int64_t frameInterval() const;
+    void setFrameInterval(int64_t interval);
+
+    // One frame: render() with the context current and the lock held, then presentation.
+    // Nothing happens before prepareOpenGL().
+    void drawView();
+    // One display-link tick.
+    virtual void step();
+
+    void reshape();
+    void prepareOpenGL();
+    void setupTransformationMatrices();
+    bool isFramebufferPrepared() const { return framebufferPrepared_; }
+
+    void lockOpenGLContext();
+    void unlockOpenGLContext();
+    bool hasContext() const { return context_ != nullptr; }
+    // Whether the view's context is current on the calling thread.
+    bool isContextActive() const;
+
+    double estimateFPS();
+    QImage takeScreenshot();
+    void takeScreenshotToContext(QPainter& painter, const QPointF& point);
+
+    bool isFlipped() const { return true; }
+    QColor backgroundColor() const;
+    virtual void setBackgroundColor(const QColor& color);
+    bool debugMode() const { return debugMode_; }
+    void setDebugMode(bool debugMode) { debugMode_ = debugMode; }
+    QLabel* fpsLabel() const { return fpsLabel_; }
+    void setFpsLabel(QLabel* label) { fpsLabel_ = label; }
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque);
+    LMDisplayLink* displayLink() const { return displayLink_.get(); }
+    int backingWidth() const { return backingWidth_; }
+    int backingHeight() const { return backingHeight_; }
+
+    // The class name without its namespace, as log lines show it.
+    QString className() const;
+
+    // The last presented frame.
+    QImage currentFrame() const;
+    // Renders one frame on the calling thread and answers its pixels (a test and benchmark
+    // hook); prepares the view first when needed.
+    QImage renderFrameForTesting();
+
+protected:
+    // What a frame draws, with the context current and the lock held.
+    virtual void render();
+
+    // Stops the render loop and joins its thread; a subclass whose step() or render() use its
+    // own members calls it first in its destructor.
+    void invalidateDisplayLink();
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void present();
+    void ensurePrepared();
+
+    bool animating_ = false;
+    QColor backgroundColor_{Qt::white};
+    int backingWidth_ = 0;
+    int backingHeight_ = 0;
+    std::atomic<bool> debugMode_{false};
+    QPointer<QLabel> fpsLabel_;
+    std::chrono::steady_clock::time_point lastUpdatedAt_{};
+    bool hasLastUpdate_ = false;
+    std::unique_ptr<LMDisplayLink> displayLink_;
+    std::unique_ptr<QOpenGLContext> context_;
+    std::unique_ptr<QOffscreenSurface> surface_;
+    std::unique_ptr<QOpenGLFramebufferObject> framebuffer_;
+    std::recursive_mutex glContextLock_;
+    int holdDepth_ = 0;
+    QOpenGLContext* previousContext_ = nullptr;
+    std::atomic<bool> opaque_{true};
+    std::atomic<bool> framebufferPrepared_{false};
+
+    // Presentation: the render thread fills the back image and swaps it to the front.
+    mutable std::mutex frameMutex_;
+    QImage frontImage_;
+    QImage backImage_;
+    std::atomic<bool> updatePending_{false};
+};
+
+} // namespace lumora

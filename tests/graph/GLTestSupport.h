@@ -1,0 +1,64 @@
+#pragma once
+
+#include "graph/gl/EAGLView.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+namespace lumora::test {
+
+// An OpenGL view whose frame is whatever the test draws.
+class ScriptedGLView : public EAGLView {
+public:
+    explicit ScriptedGLView(std::function<void(ScriptedGLView&)> script = {})
+        : script_(std::move(script))
+    {
+    }
+    ~ScriptedGLView() override { invalidateDisplayLink(); }
+
+    void setScript(std::function<void(ScriptedGLView&)> script) { script_ = std::move(script); }
+    int renders = 0;
+    int steps = 0;
+
+    void step() override
+    {
+        ++steps;
+        drawView();
+    }
+
+protected:
+    void render() override
+    {
+        ++renders;
+        if (script_) {
+            script_(*this);
+        }
+    }
+
+private:
+    std::function<void(ScriptedGLView&)> script_;
+};
+
+// Saves a frame for reviewers when LUMORA_TEST_ARTIFACTS is set.
+inline void saveArtifact(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("LUMORA_TEST_ARTIFACTS");
+    if (dir.isEmpty() || image.isNull()) {
+        return;
+    }
+    QDir().mkpath(dir);
+    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Whether two colours agree within a tolerance on every channel.
+inline bool near(QColor a, QColor b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace lumora::test
