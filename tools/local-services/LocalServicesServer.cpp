@@ -1,0 +1,115 @@
+#include "local-services/LocalServicesServer.h"
+
+#include "http-server/HttpServer.h"
+#include "local-services/EchoNestService.h"
+#include "local-services/PictureService.h"
+#include "local-services/SitePageService.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace lumora::services {
+
+LocalServicesServer::LocalServicesServer(std::shared_ptr<const SampleCatalogue> catalogue)
+    : catalogue_(std::move(catalogue))
+    , server_(std::make_unique<http::HttpServer>())
+{
+    server_->setHandler([this](const std::shared_ptr<http::HttpExchange>& exchange) {
+        const http::HttpRequest& request = exchange->request();
+        if (log_.isOpen()) {
+            log_.write(redactedRequestLine(request.requestLine) + '\n');
+            log_.flush();
+        }
+        for (const auto& service : services_) {
+            if (service->handles(request)) {
+                exchange->respond(service->handle(request, origin()));
+                return;
+            }
+        }
+        exchange->respond(http::HttpResponse(404, "not found\n", "text/plain; charset=utf-8"));
+    });
+}
+
+LocalServicesServer::~LocalServicesServer() = default;
+
+void LocalServicesServer::addStandardServices(const QString& echoNestApiKey)
+{
+    addService(std::make_unique<EchoNestService>(catalogue_, echoNestApiKey));
+    addService(std::make_unique<PictureService>(catalogue_));
+    addService(std::make_unique<SitePageService>(catalogue_));
+}
+
+void LocalServicesServer::addService(std::unique_ptr<LocalService> service)
+{
+    services_.push_back(std::move(service));
+}
+
+bool LocalServicesServer::listen(quint16 port)
+{
+    return server_->listen(port);
+}
+
+quint16 LocalServicesServer::port() const
+{
+    return server_->port();
+}
+
+QString LocalServicesServer::errorString() const
+{
+    return server_->errorString();
+}
+
+QString LocalServicesServer::origin() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+bool LocalServicesServer::setLogFile(const QString& path)
+{
+    log_.close();
+    log_.setFileName(path);
+    return log_.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+QMap<QString, QString> LocalServicesServer::settings() const
+{
+    QMap<QString, QString> all{
+        {QStringLiteral("LUMORA_LOCAL_SERVICES_HOST"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("LUMORA_LOCAL_SERVICES_PORT"), QString::number(port())},
+    };
+    for (const auto& service : services_) {
+        all.insert(service->settings(origin()));
+    }
+    return all;
+}
+
+bool LocalServicesServer::writeSettings(const QString& path) const
+{
+    // Plain KEY=value lines that the program's INI reader takes as they are; values with the
+    // characters that INI syntax gives a meaning to are quoted.
+    QByteArray text;
+    const QMap<QString, QString> all = settings();
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+        QString value = it.value();
+        if (value.contains(QRegularExpression(QStringLiteral("[,;\"\\\\=\\s]")))) {
+            value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+            value = QLatin1Char('"') + value + QLatin1Char('"');
+        }
+        text += it.key().toUtf8() + '=' + value.toUtf8() + '\n';
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write(text);
+    return file.commit();
+}
+
+QByteArray LocalServicesServer::redactedRequestLine(const QByteArray& requestLine)
+{
+    static const QRegularExpression key(QStringLiteral("([?&]api_key=)[^& ]*"));
+    return QString::fromLatin1(requestLine).replace(key, QStringLiteral("\\1(redacted)")).toLatin1();
+}
+
+} // namespace lumora::services
