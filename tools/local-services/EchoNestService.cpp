@@ -16,7 +16,7 @@ constexpr int MaxResults = 100;
 
 QString isoDate(const QDateTime& date)
 {
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QStringLiteral("+0000");
 }
 
 } // namespace

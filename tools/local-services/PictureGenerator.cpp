@@ -59,7 +59,11 @@ QImage PictureGenerator::picture(const QString& key, const QString& caption)
     }
 
     QString initials;
-    for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    QStringList words = caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() > 1 && words.first().compare(QLatin1String("the"), Qt::CaseInsensitive) == 0) {
+        words.removeFirst();
+    }
+    for (const QString& word : words) {
         if (initials.size() < 2 && word.at(0).isLetterOrNumber()) {
             initials += word.at(0).toUpper();
         }

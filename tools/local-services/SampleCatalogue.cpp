@@ -160,26 +160,40 @@ QString albumTitle(Dice& dice)
     }
 }
 
-QStringList biographyParagraphs(Dice& dice, const SampleArtist& artist)
+// What every biography of one artist agrees on, whichever site tells it.
+struct ArtistStory {
+    QString place;
+    int formed = 0;
+    QString first;
+    QString second;
+};
+
+ArtistStory storyOf(const SampleArtist& artist, std::uint64_t seed)
+{
+    std::uint64_t hash = 0xCBF29CE484222325ULL; // FNV-1a: the same on every Qt
+    for (const QChar c : artist.id) {
+        hash = (hash ^ c.unicode()) * 0x100000001B3ULL;
+    }
+    Dice dice(mix(seed, hash));
+    return {QLatin1String(dice.pick(places)), 1988 + dice.below(22), albumTitle(dice), albumTitle(dice)};
+}
+
+QStringList biographyParagraphs(const SampleArtist& artist, const ArtistStory& story)
 {
     const QString genre = SampleCatalogue::genreName(artist.genre);
-    const QString place = QLatin1String(dice.pick(places));
-    const int formed = 1988 + dice.below(22);
-    const QString first = albumTitle(dice);
-    const QString second = albumTitle(dice);
     return {
         QStringLiteral("%1 is a %2 act from %3, formed in %4. Early shows in small clubs earned a loyal following "
                        "and a reputation for long, unhurried sets.")
-            .arg(artist.name, genre, place)
-            .arg(formed),
+            .arg(artist.name, genre, story.place)
+            .arg(story.formed),
         QStringLiteral("The debut record, %1, came out in %2 on a label run from a bedroom -- it sold out its first "
                        "pressing within weeks.")
-            .arg(first)
-            .arg(formed + 2),
+            .arg(story.first)
+            .arg(story.formed + 2),
         QStringLiteral("%1 followed with %2, a darker and more patient album that critics called the best %3 record of "
                        "its year.")
-            .arg(artist.name, second, genre),
-        QStringLiteral("Today %1 tours widely and still records in %2.").arg(artist.name, place),
+            .arg(artist.name, story.second, genre),
+        QStringLiteral("Today %1 tours widely and still records in %2.").arg(artist.name, story.place),
     };
 }
 
@@ -198,13 +212,13 @@ SampleLicense licenseFor(const QString& site, const SampleArtist& artist)
     return license;
 }
 
-SampleBiography biography(Dice& dice, const SampleArtist& artist, const QString& site)
+SampleBiography biography(Dice& dice, const SampleArtist& artist, const ArtistStory& story, const QString& site)
 {
     SampleBiography bio;
     bio.site = site;
     bio.url = QStringLiteral("/site/%1/%2").arg(site, artist.id);
     bio.license = licenseFor(site, artist);
-    QStringList paragraphs = biographyParagraphs(dice, artist);
+    QStringList paragraphs = biographyParagraphs(artist, story);
     if (site == QLatin1String("lastfm")) {
         bio.truncated = dice.chance(0.35);
         if (bio.truncated) {
@@ -289,6 +303,10 @@ SampleCatalogue::SampleCatalogue(std::uint64_t seed, int size)
     }
 
     const int count = int(artists_.size());
+    QStringList foldedNames;
+    for (const SampleArtist& artist : artists_) {
+        foldedNames.append(folded(artist.name));
+    }
     for (int a = 0; a < count; ++a) {
         SampleArtist& artist = artists_[a];
         // Catalogue identifiers.
@@ -301,9 +319,10 @@ SampleCatalogue::SampleCatalogue(std::uint64_t seed, int size)
             artist.foreignIds.insert(QStringLiteral("musicbrainz"), QStringLiteral("musicbrainz:artist:%1").arg(identifier(dice, "mb", 10)));
         }
 
-        // Similar artists: the same genre first, the genres beside it on the ring next, a little of
-        // everything else, with the familiar ones drawn a bit closer.
-        QList<QPair<double, int>> scored;
+        // Similar artists, ranked within three pools: the same genre, the genres beside it on the
+        // ring, and everything else. Every sixth place goes to a neighbouring genre and every
+        // twelfth to a far one, so that a map grown six artists a click wanders between genres.
+        QList<QPair<double, int>> pools[3];
         for (int b = 0; b < count; ++b) {
             if (b == a) {
                 continue;
@@ -313,18 +332,30 @@ SampleCatalogue::SampleCatalogue(std::uint64_t seed, int size)
                 / double(1ULL << 53);
             const int gap = std::abs(artist.genre - other.genre);
             const int ringGap = std::min(gap, genreCount() - gap);
-            double score = noise + 0.3 * double(other.familiarity);
-            score += ringGap == 0 ? 1.0 : ringGap == 1 ? 0.45 : 0.0;
-            if (folded(other.name).contains(folded(artist.name)) || folded(artist.name).contains(folded(other.name))) {
+            double score = noise + 0.15 * double(other.familiarity);
+            if (foldedNames[a].contains(foldedNames[b]) || foldedNames[b].contains(foldedNames[a])) {
                 score += 2.0; // two spellings of one act sit side by side
             }
-            scored.append({score, b});
+            pools[ringGap == 0 ? 0 : ringGap == 1 ? 1 : 2].append({score, b});
         }
-        std::sort(scored.begin(), scored.end(), [](const auto& l, const auto& r) {
-            return l.first != r.first ? l.first > r.first : l.second < r.second;
-        });
-        for (int k = 0; k < std::min(30, int(scored.size())); ++k) {
-            artist.similar.append(scored.at(k).second);
+        for (auto& pool : pools) {
+            std::sort(pool.begin(), pool.end(), [](const auto& l, const auto& r) {
+                return l.first != r.first ? l.first > r.first : l.second < r.second;
+            });
+        }
+        qsizetype next[3] = {0, 0, 0};
+        for (int k = 0; k < 30; ++k) {
+            int pool = k % 12 == 9 ? 2 : k % 6 == 4 ? 1 : 0;
+            while (next[pool] >= pools[pool].size() && pool < 2) {
+                ++pool;
+            }
+            if (next[pool] >= pools[pool].size()) {
+                pool = next[0] < pools[0].size() ? 0 : 1;
+            }
+            if (next[pool] >= pools[pool].size()) {
+                break;
+            }
+            artist.similar.append(pools[pool].at(next[pool]++).second);
         }
 
         // Biographies from several sites, in no particular order.
@@ -342,8 +373,9 @@ SampleCatalogue::SampleCatalogue(std::uint64_t seed, int size)
         for (qsizetype k = sites.size() - 1; k > 0; --k) {
             sites.swapItemsAt(k, dice.below(int(k) + 1));
         }
+        const ArtistStory story = storyOf(artist, seed);
         for (const QString& site : sites) {
-            artist.biographies.append(biography(dice, artist, site));
+            artist.biographies.append(biography(dice, artist, story, site));
         }
 
         for (int k = dice.below(10); k > 0; --k) {
