@@ -1,0 +1,7 @@
+#include "webservices/LMAPIRequestDelegate.h"
+
+namespace lumora {
+
+void LMAPIRequestDelegate::requestDidFinish(LMAbstractAPIRequest&) {}
+
+} // namespace lumora
