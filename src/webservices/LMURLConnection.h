@@ -25,9 +25,8 @@ class LMURLConnectionDelegate;
 // gzip and deflate bodies itself when the request asked for them ("Accept-Encoding" set by the
 // request turns Qt's own inflation off). HTTP statuses of 400 and more are responses, not
 // failures: the delegate decides.
+// It declares no signals or slots of its own, so it needs no meta-object.
 class LMURLConnection : public QObject {
-    Q_OBJECT
-
 public:
     // The delegate is not owned: it is locked for each callback and skipped once gone.
     LMURLConnection(LMURLRequest request, std::weak_ptr<LMURLConnectionDelegate> delegate, QObject* parent = nullptr);

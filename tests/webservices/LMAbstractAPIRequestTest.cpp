@@ -328,3 +328,19 @@ TEST(LMAbstractAPIRequest, DebugKeepsTheReplyAndSynchronousRunsOutsideTheQueue)
     EXPECT_EQ(recorder.names(), (QStringList{"PeerWillSend", "UnnamedRequestFinished", "PeerDidReceive"}));
     EXPECT_EQ(request->resultDict().value(Result::ResponseKey), QVariant(QStringLiteral("café")));
 }
+
+TEST(LMError, QtErrorTextsLoseTheQueriesOfTheirURLs)
+{
+    const struct {
+        QString qt;
+        QString logged;
+    } cases[] = {
+        {"Error transferring http://127.0.0.1:8765/api/v4/artist/similar?api_key=K&name=Air - server replied: Not Found",
+         "Error transferring http://127.0.0.1:8765/api/v4/artist/similar - server replied: Not Found"},
+        {"Host http://user:pw@h.invalid/x?k=1#f and https://a.invalid/?k=2 failed", "Host http://h.invalid/x and https://a.invalid/ failed"},
+        {"Connection refused", "Connection refused"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LMError::withoutURLQueries(c.qt), c.logged);
+    }
+}
