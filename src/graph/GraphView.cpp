@@ -12,7 +12,7 @@ GraphView::GraphView(QWidget* parent)
 
 GraphView::~GraphView() = default;
 
-void GraphView::setArtist(std::shared_ptr<ENArtist> artist)
+void GraphView::setArtist(ENArtistPtr artist)
 {
     artist_ = std::move(artist);
 }

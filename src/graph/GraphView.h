@@ -1,5 +1,7 @@
 #pragma once
 
+#include "webservices/ENArtist.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -10,7 +12,6 @@
 namespace lumora {
 
 class ENAPIController;
-class ENArtist;
 class ENArtistImageStore;
 class GraphViewHost;
 
@@ -24,9 +25,9 @@ public:
     void setHost(GraphViewHost* host) { host_ = host; }
     GraphViewHost* host() const { return host_; }
 
-    const std::shared_ptr<ENArtist>& artist() const { return artist_; }
+    const ENArtistPtr& artist() const { return artist_; }
     // Starts a new map with this artist at its root.
-    void setArtist(std::shared_ptr<ENArtist> artist);
+    void setArtist(ENArtistPtr artist);
 
     ENAPIController* echoNestAPIController() const { return controller_; }
     void setEchoNestAPIController(ENAPIController* controller);
@@ -50,7 +51,7 @@ public:
 
 private:
     GraphViewHost* host_ = nullptr;
-    std::shared_ptr<ENArtist> artist_;
+    ENArtistPtr artist_;
     ENAPIController* controller_ = nullptr;
     ENArtistImageStore* imageStore_ = nullptr;
     bool animating_ = false;

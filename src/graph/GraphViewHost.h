@@ -1,5 +1,7 @@
 #pragma once
 
+#include "webservices/ENArtist.h"
+
 #include <QList>
 
 #include <memory>
@@ -8,7 +10,6 @@ class QWidget;
 
 namespace lumora {
 
-class ENArtist;
 
 // What the map screen asks of the application around it: the window it lives in, the pages
 // it opens, and the favourites and the player that its node menu drives. The shell answers;
@@ -17,7 +18,7 @@ class GraphViewHost {
 public:
     virtual ~GraphViewHost() = default;
 
-    virtual void showArtist(const std::shared_ptr<ENArtist>& artist) = 0;
+    virtual void showArtist(const ENArtistPtr& artist) = 0;
     // Takes the favourites tab bar off the window (for a clean screenshot) and puts it back.
     virtual void hideTabs(bool hide) = 0;
     virtual QWidget* mainWindow() const = 0;
@@ -26,9 +27,9 @@ public:
 
     virtual bool isFavoriteArtist(const ENArtist& artist) const = 0;
     // Removes the artist from the favourites when it is one, else adds it at the beginning.
-    virtual void toggleFavoriteArtist(const std::shared_ptr<ENArtist>& artist) = 0;
+    virtual void toggleFavoriteArtist(const ENArtistPtr& artist) = 0;
     // Plays (or, with queue, appends) the most popular tracks of the artists.
-    virtual void playPopularTracks(const QList<std::shared_ptr<ENArtist>>& artists, int count, bool queue) = 0;
+    virtual void playPopularTracks(const ENArtistList& artists, int count, bool queue) = 0;
 };
 
 } // namespace lumora

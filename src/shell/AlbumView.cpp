@@ -15,7 +15,7 @@ void AlbumView::setAlbum(std::shared_ptr<OVAlbum> album)
     album_ = std::move(album);
 }
 
-void AlbumView::setArtist(std::shared_ptr<ENArtist> artist)
+void AlbumView::setArtist(ENArtistPtr artist)
 {
     artist_ = std::move(artist);
 }

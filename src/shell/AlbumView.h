@@ -1,12 +1,13 @@
 #pragma once
 
+#include "webservices/ENArtist.h"
+
 #include "shell/common/BaseContentView.h"
 
 #include <memory>
 
 namespace lumora {
 
-class ENArtist;
 class OVAlbum;
 
 // The album page. Until its track list is built it holds the album and artist it was given,
@@ -19,12 +20,12 @@ public:
 
     const std::shared_ptr<OVAlbum>& album() const { return album_; }
     void setAlbum(std::shared_ptr<OVAlbum> album);
-    const std::shared_ptr<ENArtist>& artist() const { return artist_; }
-    void setArtist(std::shared_ptr<ENArtist> artist);
+    const ENArtistPtr& artist() const { return artist_; }
+    void setArtist(ENArtistPtr artist);
 
 private:
     std::shared_ptr<OVAlbum> album_;
-    std::shared_ptr<ENArtist> artist_;
+    ENArtistPtr artist_;
 };
 
 } // namespace lumora

@@ -10,7 +10,7 @@ ArtistView::ArtistView(QWidget* parent)
 
 ArtistView::~ArtistView() = default;
 
-void ArtistView::setArtist(std::shared_ptr<ENArtist> artist)
+void ArtistView::setArtist(ENArtistPtr artist)
 {
     artist_ = std::move(artist);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "webservices/ENArtist.h"
+
 #include "shell/common/BaseContentView.h"
 
 #include <memory>
@@ -7,7 +9,6 @@
 namespace lumora {
 
 class ENAPIController;
-class ENArtist;
 
 // The artist page. Until its sections are built it holds the artist it was given, which the
 // window's back and forward buttons read, and shares like any page.
@@ -17,14 +18,14 @@ public:
     explicit ArtistView(QWidget* parent = nullptr);
     ~ArtistView() override;
 
-    const std::shared_ptr<ENArtist>& artist() const { return artist_; }
-    void setArtist(std::shared_ptr<ENArtist> artist);
+    const ENArtistPtr& artist() const { return artist_; }
+    void setArtist(ENArtistPtr artist);
 
     ENAPIController* echoNestAPIController() const { return controller_; }
     void setEchoNestAPIController(ENAPIController* controller) { controller_ = controller; }
 
 private:
-    std::shared_ptr<ENArtist> artist_;
+    ENArtistPtr artist_;
     ENAPIController* controller_ = nullptr;
 };
 

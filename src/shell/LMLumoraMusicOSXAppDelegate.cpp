@@ -233,13 +233,13 @@ void LMLumoraMusicOSXAppDelegate::showAlbumDetails()
     showView(albumView());
 }
 
-void LMLumoraMusicOSXAppDelegate::showArtist(const std::shared_ptr<ENArtist>& artist)
+void LMLumoraMusicOSXAppDelegate::showArtist(const ENArtistPtr& artist)
 {
     showArtistDetails();
     artistView()->setArtist(artist);
 }
 
-void LMLumoraMusicOSXAppDelegate::showAlbum(const std::shared_ptr<OVAlbum>& album, const std::shared_ptr<ENArtist>& artist)
+void LMLumoraMusicOSXAppDelegate::showAlbum(const std::shared_ptr<OVAlbum>& album, const ENArtistPtr& artist)
 {
     showAlbumDetails();
     albumView()->setArtist(artist);
@@ -418,11 +418,11 @@ bool LMLumoraMusicOSXAppDelegate::isFavoriteArtist(const ENArtist& /*artist*/) c
     return false;
 }
 
-void LMLumoraMusicOSXAppDelegate::toggleFavoriteArtist(const std::shared_ptr<ENArtist>& /*artist*/)
+void LMLumoraMusicOSXAppDelegate::toggleFavoriteArtist(const ENArtistPtr& /*artist*/)
 {
 }
 
-void LMLumoraMusicOSXAppDelegate::playPopularTracks(const QList<std::shared_ptr<ENArtist>>& /*artists*/, int /*count*/, bool /*queue*/)
+void LMLumoraMusicOSXAppDelegate::playPopularTracks(const ENArtistList& /*artists*/, int /*count*/, bool /*queue*/)
 {
 }
 

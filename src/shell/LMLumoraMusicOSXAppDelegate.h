@@ -1,5 +1,7 @@
 #pragma once
 
+#include "webservices/ENArtist.h"
+
 #include "graph/GraphViewHost.h"
 #include "platform/NotificationObserver.h"
 #include "shell/LumoraWindowDelegate.h"
@@ -24,7 +26,6 @@ namespace lumora {
 class AlbumView;
 class ArtistView;
 class BaseContentView;
-class ENArtist;
 class GraphView;
 class LumoraWindow;
 class OVAlbum;
@@ -47,8 +48,8 @@ public:
     void applicationDidFinishLaunching();
 
     // Operations other parts of the program call.
-    void showArtist(const std::shared_ptr<ENArtist>& artist) override;
-    void showAlbum(const std::shared_ptr<OVAlbum>& album, const std::shared_ptr<ENArtist>& artist);
+    void showArtist(const ENArtistPtr& artist) override;
+    void showAlbum(const std::shared_ptr<OVAlbum>& album, const ENArtistPtr& artist);
     void hideTabs(bool hide) override;
     LumoraWindow* window() const { return window_.get(); }
     QWidget* contentView() const;
@@ -64,8 +65,8 @@ public:
     QWidget* mainWindow() const override;
     QWidget* pageArea() const override { return contentView(); }
     bool isFavoriteArtist(const ENArtist& artist) const override;
-    void toggleFavoriteArtist(const std::shared_ptr<ENArtist>& artist) override;
-    void playPopularTracks(const QList<std::shared_ptr<ENArtist>>& artists, int count, bool queue) override;
+    void toggleFavoriteArtist(const ENArtistPtr& artist) override;
+    void playPopularTracks(const ENArtistList& artists, int count, bool queue) override;
 
     // Actions of the window's controls and menus.
     void onBack();

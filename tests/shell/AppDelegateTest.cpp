@@ -237,3 +237,33 @@ TEST_F(AppDelegate, ArtistUrlFillsTheSearchFieldFromAnyPage)
     delegate->parseUrl(QStringLiteral("lumoramusic://album:Other"));
     EXPECT_EQ(window()->searchField()->text(), QStringLiteral("Blue Café"));
 }
+
+TEST_F(AppDelegate, ForwardLeadsBackToWhatThePagesHold)
+{
+    const auto moonfall = std::make_shared<lumora::ENArtist>(QStringLiteral("AR1"), QStringLiteral("Moonfall"));
+    delegate->graphView()->setArtist(moonfall);
+    delegate->showGraphView();
+    delegate->onBack();
+    EXPECT_EQ(visiblePage(*delegate), QStringLiteral("searchView"));
+    EXPECT_TRUE(window()->forwardButton()->isEnabled());
+    EXPECT_EQ(window()->forwardLabel()->text(), QStringLiteral("map"));
+
+    delegate->onForward();
+    EXPECT_EQ(visiblePage(*delegate), QStringLiteral("graphView"));
+    EXPECT_TRUE(delegate->graphView()->isAnimating());
+    // No artist page yet: forward from the map leads nowhere.
+    EXPECT_FALSE(window()->forwardButton()->isEnabled());
+    EXPECT_TRUE(window()->forwardLabel()->isHidden());
+    delegate->onForward();
+    EXPECT_EQ(visiblePage(*delegate), QStringLiteral("graphView"));
+
+    delegate->showArtist(moonfall);
+    EXPECT_EQ(delegate->artistView()->artist(), moonfall);
+    EXPECT_FALSE(delegate->graphView()->isAnimating());
+    delegate->onBack();
+    EXPECT_EQ(window()->forwardLabel()->text(), QStringLiteral("artist"));
+    delegate->onForward();
+    EXPECT_EQ(visiblePage(*delegate), QStringLiteral("artistView"));
+    // The artist page leads on only once an album was opened.
+    EXPECT_FALSE(window()->forwardButton()->isEnabled());
+}
