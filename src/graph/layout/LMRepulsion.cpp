@@ -1,19 +1,34 @@
 #include "graph/layout/LMRepulsion.h"
 
 #include "graph/layout/LMForceArithmetic.h"
+#include "graph/layout/LMWorkerPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define LM_HAVE_X86_KERNELS 1
+#endif
 
 namespace lumora {
 
 namespace fa = forcearithmetic;
 
-LMRepulsion::LMRepulsion() = default;
-LMRepulsion::~LMRepulsion() = default;
+namespace {
 
-bool LMRepulsion::run(double chargeTerm, qsizetype count, const double* x, const double* y, double* forceX,
-                      double* forceY, int threads)
+// Rows [first, last) of the pass: particle k's force plus the term of every other particle m,
+// m ascending. False when some particle coincides with one of the rows.
+using RowKernel = bool (*)(double chargeTerm, qsizetype count, const double* x, const double* y,
+                           qsizetype first, qsizetype last, double* forceX, double* forceY);
+
+bool rowsScalar(double chargeTerm, qsizetype count, const double* x, const double* y, qsizetype first,
+                qsizetype last, double* forceX, double* forceY)
 {
-    Q_UNUSED(threads);
-    for (qsizetype k = 0; k < count; ++k) {
+    for (qsizetype k = first; k < last; ++k) {
         double sumX = forceX[k];
         double sumY = forceY[k];
         for (qsizetype m = 0; m < count; ++m) {
@@ -35,6 +50,151 @@ bool LMRepulsion::run(double chargeTerm, qsizetype count, const double* x, const
         forceY[k] = sumY;
     }
     return true;
+}
+
+#if LM_HAVE_X86_KERNELS
+
+// Eight rows at a time, one per lane. Per term, as in the scalar code: the difference in double
+// rounded to float, d2 = dx*dx + dy*dy in float, f = float(K / double(d2)), L = sqrt(d2) (the
+// same float expression as d2), the components (dx / L) * f in float, widened and added to the
+// row's double sum unless a component is not finite.
+__attribute__((target("avx2"))) bool rowsAvx2(double chargeTerm, qsizetype count, const double* x,
+                                              const double* y, qsizetype first, qsizetype last,
+                                              double* forceX, double* forceY)
+{
+    constexpr int kLanes = 8;
+    for (qsizetype block = first; block < last; block += kLanes) {
+        const int lanes = int(std::min<qsizetype>(kLanes, last - block));
+        alignas(32) double rowX[kLanes];
+        alignas(32) double rowY[kLanes];
+        alignas(32) double sumX[kLanes];
+        alignas(32) double sumY[kLanes];
+        alignas(32) int valid[kLanes];
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const qsizetype k = block + std::min(lane, lanes - 1);
+            rowX[lane] = x[k];
+            rowY[lane] = y[k];
+            sumX[lane] = forceX[k];
+            sumY[lane] = forceY[k];
+            valid[lane] = lane < lanes ? -1 : 0;
+        }
+        const __m256d xk0 = _mm256_load_pd(rowX);
+        const __m256d xk1 = _mm256_load_pd(rowX + 4);
+        const __m256d yk0 = _mm256_load_pd(rowY);
+        const __m256d yk1 = _mm256_load_pd(rowY + 4);
+        __m256d ax0 = _mm256_load_pd(sumX);
+        __m256d ax1 = _mm256_load_pd(sumX + 4);
+        __m256d ay0 = _mm256_load_pd(sumY);
+        __m256d ay1 = _mm256_load_pd(sumY + 4);
+        const __m256i validMask = _mm256_load_si256(reinterpret_cast<const __m256i*>(valid));
+        const __m256i laneIndex = _mm256_add_epi32(_mm256_set1_epi32(int(block)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256d chargeTerms = _mm256_set1_pd(chargeTerm);
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 infinity = _mm256_set1_ps(INFINITY);
+        const __m256 signBit = _mm256_set1_ps(-0.0f);
+
+        for (qsizetype m = 0; m < count; ++m) {
+            const __m256d xm = _mm256_set1_pd(x[m]);
+            const __m256d ym = _mm256_set1_pd(y[m]);
+            const __m256 dx = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(xm, xk0))),
+                                                   _mm256_cvtpd_ps(_mm256_sub_pd(xm, xk1)), 1);
+            const __m256 dy = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(ym, yk0))),
+                                                   _mm256_cvtpd_ps(_mm256_sub_pd(ym, yk1)), 1);
+            const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+
+            const __m256i self = _mm256_cmpeq_epi32(laneIndex, _mm256_set1_epi32(int(m)));
+            const __m256 live = _mm256_castsi256_ps(_mm256_andnot_si256(self, validMask));
+            if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(d2, zero, _CMP_EQ_OQ), live)) != 0) {
+                return false;
+            }
+
+            const __m256d q0 = _mm256_div_pd(chargeTerms, _mm256_cvtps_pd(_mm256_castps256_ps128(d2)));
+            const __m256d q1 = _mm256_div_pd(chargeTerms, _mm256_cvtps_pd(_mm256_extractf128_ps(d2, 1)));
+            const __m256 f = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(q0)), _mm256_cvtpd_ps(q1), 1);
+            const __m256 length = _mm256_sqrt_ps(d2);
+            const __m256 tx = _mm256_mul_ps(_mm256_div_ps(dx, length), f);
+            const __m256 ty = _mm256_mul_ps(_mm256_div_ps(dy, length), f);
+
+            const __m256 finite = _mm256_and_ps(_mm256_cmp_ps(_mm256_andnot_ps(signBit, tx), infinity, _CMP_LT_OQ),
+                                                _mm256_cmp_ps(_mm256_andnot_ps(signBit, ty), infinity, _CMP_LT_OQ));
+            const __m256i apply = _mm256_castps_si256(_mm256_and_ps(finite, live));
+            const __m256d apply0 = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(apply)));
+            const __m256d apply1 = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(apply, 1)));
+
+            ax0 = _mm256_blendv_pd(ax0, _mm256_add_pd(ax0, _mm256_cvtps_pd(_mm256_castps256_ps128(tx))), apply0);
+            ax1 = _mm256_blendv_pd(ax1, _mm256_add_pd(ax1, _mm256_cvtps_pd(_mm256_extractf128_ps(tx, 1))), apply1);
+            ay0 = _mm256_blendv_pd(ay0, _mm256_add_pd(ay0, _mm256_cvtps_pd(_mm256_castps256_ps128(ty))), apply0);
+            ay1 = _mm256_blendv_pd(ay1, _mm256_add_pd(ay1, _mm256_cvtps_pd(_mm256_extractf128_ps(ty, 1))), apply1);
+        }
+
+        _mm256_store_pd(sumX, ax0);
+        _mm256_store_pd(sumX + 4, ax1);
+        _mm256_store_pd(sumY, ay0);
+        _mm256_store_pd(sumY + 4, ay1);
+        for (int lane = 0; lane < lanes; ++lane) {
+            forceX[block + lane] = sumX[lane];
+            forceY[block + lane] = sumY[lane];
+        }
+    }
+    return true;
+}
+
+#endif
+
+RowKernel chooseKernel()
+{
+#if LM_HAVE_X86_KERNELS
+    if (__builtin_cpu_supports("avx2")) {
+        return rowsAvx2;
+    }
+#endif
+    return rowsScalar;
+}
+
+// Below this many particles a step is too short to share out.
+constexpr qsizetype kParallelThreshold = 160;
+// Rows per task: a multiple of every kernel's lane count.
+constexpr qsizetype kRowsPerTask = 16;
+
+} // namespace
+
+LMRepulsion::LMRepulsion() = default;
+LMRepulsion::~LMRepulsion() = default;
+
+bool LMRepulsion::run(double chargeTerm, qsizetype count, const double* x, const double* y, double* forceX,
+                      double* forceY, int threads)
+{
+    static const RowKernel kernel = chooseKernel();
+    if (count < 2) {
+        return true;
+    }
+    // The pair loop indexes lanes with 32-bit integers.
+    if (count > qsizetype(std::numeric_limits<int>::max() / 2)) {
+        return false;
+    }
+    if (threads <= 0) {
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    }
+    if (threads == 1 || count < kParallelThreshold) {
+        return kernel(chargeTerm, count, x, y, 0, count, forceX, forceY);
+    }
+    if (!pool_ || pool_->threadCount() != threads) {
+        pool_.reset();
+        pool_ = std::make_unique<LMWorkerPool>(threads);
+    }
+    std::atomic<bool> coincident{false};
+    const int tasks = int((count + kRowsPerTask - 1) / kRowsPerTask);
+    pool_->run(tasks, [&](int task) {
+        if (coincident.load(std::memory_order_relaxed)) {
+            return;
+        }
+        const qsizetype first = qsizetype(task) * kRowsPerTask;
+        const qsizetype last = std::min(count, first + kRowsPerTask);
+        if (!kernel(chargeTerm, count, x, y, first, last, forceX, forceY)) {
+            coincident.store(true, std::memory_order_relaxed);
+        }
+    });
+    return !coincident.load(std::memory_order_relaxed);
 }
 
 } // namespace lumora

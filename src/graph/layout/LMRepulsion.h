@@ -2,13 +2,19 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
 namespace lumora {
+
+class LMWorkerPool;
 
 // The layout's repulsion pass over particles 0..count-1, given as arrays.
 //
 // Each particle's force is summed in the order of the other particle's index, which is the
-// order in which the pairwise pass (i < j, row by row) hands it out; so the result equals that
-// pass to the bit however the work is split.
+// order in which the pairwise pass (i < j, row by row) hands it out; every term is computed
+// with the same single- and double-precision operations as LMParticle's. So the result equals
+// that pass to the bit however the rows are split over threads and vector lanes: each lane
+// holds one particle's running sum and adds the terms in that order.
 class LMRepulsion {
 public:
     LMRepulsion();
@@ -21,6 +27,9 @@ public:
     // caller runs it pair by pair instead. threads: 0 for one per processor.
     bool run(double chargeTerm, qsizetype count, const double* x, const double* y, double* forceX,
              double* forceY, int threads);
+
+private:
+    std::unique_ptr<LMWorkerPool> pool_;
 };
 
 } // namespace lumora
