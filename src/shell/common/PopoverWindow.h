@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace lumora {
+
+// The floating panel behind Popover: a frameless window with a painted rounded body and an
+// arrow that points at an attachment point, holding one content view.
+class PopoverWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class Position {
+        BelowLeft, // below the point, arrow in the top edge near its right-hand end
+        Right,     // right of the point, arrow in the middle of the left edge
+    };
+
+    // parent: the window the popover floats over (may be null).
+    explicit PopoverWindow(QWidget* parent, bool takesFocus);
+    ~PopoverWindow() override;
+
+    void setContentView(QWidget* view);
+    QWidget* contentView() const { return content_; }
+
+    void setPosition(Position position);
+    Position position() const { return position_; }
+
+    // Closing when another window becomes the key window (or on a click outside the popover).
+    void setHidesWhenNotKey(bool hides);
+    bool hidesWhenNotKey() const { return hidesWhenNotKey_; }
+
+    // Places the window so that the arrow's tip is `distance` away from this screen point.
+    void setPoint(const QPoint& globalPoint);
+    QPoint point() const { return point_; }
+
+    void setBorderColor(const QColor& color);
+    void setBackgroundColor(const QColor& color);
+
+    // The tip of the arrow, in the window's coordinates.
+    QPointF arrowTip() const;
+
+    static constexpr double kCornerRadius = 5.0;
+    static constexpr double kArrowHeight = 10.0;
+    static constexpr double kArrowWidth = 30.0;
+    static constexpr double kDistance = 5.0;
+    static constexpr double kViewMargin = 5.0;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void relayout();
+    QRectF bodyRect() const;
+    QPainterPath outline() const;
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    QPointer<QWidget> content_;
+    Position position_ = Position::BelowLeft;
+    bool hidesWhenNotKey_ = false;
+    bool takesFocus_ = true;
+    bool filtering_ = false;
+    QPoint point_;
+    QColor borderColor_ = Qt::black;
+    QColor backgroundColor_ = QColor(28, 28, 28, 235);
+};
+
+} // namespace lumora
