@@ -7,7 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/PrivateDisplay.h"
 #include "support/Wait.h"
-#include "Artifacts.h"
+#include "support/Artifacts.h"
 
 #include <QApplication>
 #include <QGuiApplication>
