@@ -1,0 +1,534 @@
+#include "graph/views/LMGraphNodeView.h"
+
+#include "graph/gl/EAGLBitmapForTexture.h"
+#include "graph/gl/EAGLTexture.h"
+#include "graph/gl/GLDrawing.h"
+#include "graph/gl/TextDrawing.h"
+#include "platform/Log.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QtGui/qopengl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace lumora {
+
+namespace {
+
+const QColor kOutlineColor = QColor::fromRgbF(0.2f, 0.2f, 0.2f, 1.0f);
+constexpr double kGlowBlur = 14.0;
+constexpr double kLabelGap = 5.0;
+
+QFont defaultLabelFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setBold(true);
+    return font;
+}
+
+// A soft glow of the given colour around the shape: the shape drawn into its own layer,
+// blurred with three box passes (close to a Gaussian of that blur), under the node.
+void drawGlow(QPainter& painter, const QPainterPath& shape, const QColor& color, double blur)
+{
+    const int margin = static_cast<int>(std::ceil(blur * 1.5));
+    const QRect area = painter.transform().mapRect(shape.boundingRect()).toAlignedRect().adjusted(-margin, -margin,
+                                                                                                   margin, margin);
+    if (area.isEmpty()) {
+        return;
+    }
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-area.topLeft());
+        p.setTransform(painter.transform(), true);
+        p.fillPath(shape, color);
+    }
+    const int radius = std::max(1, static_cast<int>(blur / 3.0));
+    const int w = layer.width();
+    const int h = layer.height();
+    std::vector<int> alpha(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            alpha[y * w + x] = qAlpha(row[x]);
+        }
+    }
+    std::vector<int> tmp(alpha.size());
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                int sum = 0;
+                int n = 0;
+                for (int k = std::max(0, x - radius); k <= std::min(w - 1, x + radius); ++k, ++n) {
+                    sum += alpha[y * w + k];
+                }
+                tmp[y * w + x] = sum / n;
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                int sum = 0;
+                int n = 0;
+                for (int k = std::max(0, y - radius); k <= std::min(h - 1, y + radius); ++k, ++n) {
+                    sum += tmp[k * w + x];
+                }
+                alpha[y * w + x] = sum / n;
+            }
+        }
+    }
+    const QColor rgb = color.toRgb();
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = alpha[y * w + x] * rgb.alpha() / 255;
+            row[x] = qPremultiply(qRgba(rgb.red(), rgb.green(), rgb.blue(), a));
+        }
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(area.topLeft(), layer);
+    painter.restore();
+}
+
+} // namespace
+
+LMGraphNodeView::LMGraphNodeView()
+{
+    contentScaleFactor_ = 1.0;
+}
+
+LMGraphNodeView::LMGraphNodeView(QPointF position, QSizeF size, LMGraphNodePtr node)
+    : LMGraphNodeView()
+{
+    setNode(node);
+    setSize(size);
+    position_ = position;
+    setupDefaults();
+}
+
+LMGraphNodeView::LMGraphNodeView(QPointF position, LMGraphNodePtr node)
+    : LMGraphNodeView(position, QSizeF(DefaultSide, DefaultSide), std::move(node))
+{
+}
+
+LMGraphNodeView::~LMGraphNodeView() = default;
+
+void LMGraphNodeView::setupDefaults()
+{
+    labelPosition_ = LMGraphNodeLabelPositionBottom;
+    lineBreakMode_ = 0;
+    pulsatingCount_ = 0;
+    texture_.reset();
+    labelTexture_.reset();
+    hasTexture_ = false;
+    cornerRadius_ = 8.0;
+    fillColor_ = QColor::fromRgbF(0.0f, 0.4078f, 0.6274f, 1.0f);
+    font_ = defaultLabelFont();
+    pulsating_ = false;
+    strokeWidth_ = 4.0;
+    shadow_ = false;
+    shape_ = LMGraphNodeShapeEllipse;
+}
+
+void LMGraphNodeView::setFillColor(const QColor& color)
+{
+    if (color == fillColor_) {
+        return;
+    }
+    fillColor_ = color;
+    setTexture(nullptr);
+}
+
+void LMGraphNodeView::setNode(const LMGraphNodePtr& node)
+{
+    if (node == node_) {
+        return;
+    }
+    node_ = node;
+    labelTexture_.reset();
+}
+
+void LMGraphNodeView::setLabelPosition(LMGraphNodeLabelPosition position)
+{
+    if (position == labelPosition_) {
+        return;
+    }
+    const QSizeF oldBox = labelSizeForPosition(labelPosition_);
+    labelPosition_ = position;
+    if (labelSizeForPosition(position) != oldBox) {
+        labelTexture_.reset();
+    }
+}
+
+void LMGraphNodeView::setPulsating(bool pulsating)
+{
+    if (pulsating == pulsating_) {
+        return;
+    }
+    pulsatingCount_ = 6;
+    pulsating_ = pulsating;
+    prepareShadowColorTable();
+}
+
+void LMGraphNodeView::setShadowColor(const QColor& color)
+{
+    if (color == shadowColor_) {
+        return;
+    }
+    shadowColor_ = color;
+    prepareShadowColorTable();
+}
+
+void LMGraphNodeView::setImage(const QImage& picture)
+{
+    storedImageForTexture_ = picture;
+    textureNeedsUpdate_ = true;
+}
+
+void LMGraphNodeView::setTexture(std::unique_ptr<EAGLTexture> texture)
+{
+    texture_ = std::move(texture);
+    hasTexture_ = texture_ != nullptr;
+}
+
+void LMGraphNodeView::releaseTextures()
+{
+    setTexture(nullptr);
+    labelTexture_.reset();
+}
+
+QRectF LMGraphNodeView::bounds() const
+{
+    const double w = size_.width() / contentScaleFactor_;
+    const double h = size_.height() / contentScaleFactor_;
+    return QRectF(position_.x() - w / 2, position_.y() - h / 2, w, h);
+}
+
+void LMGraphNodeView::setBounds(const QRectF& bounds)
+{
+    position_ = bounds.center();
+    size_ = bounds.size();
+}
+
+void LMGraphNodeView::applyAffineTransform(const QTransform& t)
+{
+    position_ = QPointF(t.m11() * position_.x() + t.m21() * position_.y() + t.dx(),
+                        t.m12() * position_.x() + t.m22() * position_.y() + t.dy());
+}
+
+bool LMGraphNodeView::containsPoint(QPointF p) const
+{
+    const QRectF b = bounds();
+    if (p.x() < b.left() || p.x() > b.right() || p.y() < b.top() || p.y() > b.bottom()) {
+        return false;
+    }
+    if (shape_ == LMGraphNodeShapeRectangle || shape_ == LMGraphNodeShapeRoundedRectangle) {
+        return true;
+    }
+    const double dx = (position_.x() - p.x()) * contentScaleFactor_ / size_.width();
+    const double dy = (position_.y() - p.y()) * contentScaleFactor_ / size_.height();
+    return dx * dx + dy * dy < 0.25;
+}
+
+void LMGraphNodeView::flashForTimeInterval(double seconds)
+{
+    if (pulsating_) {
+        return;
+    }
+    setPulsating(true);
+    std::weak_ptr<LMGraphNodeView> weak = weak_from_this();
+    QTimer::singleShot(static_cast<int>(std::lround(seconds * 1000.0)), qApp, [weak] {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const auto stop = [&self] { self->setPulsating(false); };
+        if (self->changeHook_) {
+            self->changeHook_(stop);
+        } else {
+            stop();
+        }
+    });
+}
+
+QString LMGraphNodeView::description() const
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+    QString className = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(*this).name());
+    std::free(demangled);
+    className = className.mid(className.lastIndexOf(QLatin1String("::")) + 1).remove(QLatin1Char(':'));
+    return QStringLiteral("<%1: 0x%2 for %3>")
+        .arg(className)
+        .arg(reinterpret_cast<quintptr>(this), 0, 16)
+        .arg(node_ ? node_->description() : QStringLiteral("(null)"));
+}
+
+void LMGraphNodeView::prepareShadowColorTable()
+{
+    shadowColorTable_.clear();
+    if (!shadowColor_.isValid() || !pulsating_) {
+        return;
+    }
+    const QColor rgb = shadowColor_.toRgb();
+    for (int i = 0; i <= 7; ++i) {
+        shadowColorTable_.append(QColor::fromRgbF(rgb.redF(), rgb.greenF(), rgb.blueF(), static_cast<float>(i / 7.0)));
+    }
+    for (int i = 6; i >= 1; --i) {
+        shadowColorTable_.append(shadowColorTable_.at(i));
+    }
+}
+
+void LMGraphNodeView::addRoundedRectangle(QPainterPath& path, const QRectF& r, double radius)
+{
+    // Tangent arcs through each corner: quarter circles of the radius.
+    const QRectF i = r.adjusted(radius, radius, -radius, -radius);
+    const double d = 2 * radius;
+    path.moveTo(i.left(), r.top());
+    path.lineTo(i.right(), r.top());
+    path.arcTo(QRectF(r.right() - d, r.top(), d, d), 90, -90);
+    path.lineTo(r.right(), i.bottom());
+    path.arcTo(QRectF(r.right() - d, r.bottom() - d, d, d), 0, -90);
+    path.lineTo(i.left(), r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - d, d, d), 270, -90);
+    path.lineTo(r.left(), i.top());
+    path.arcTo(QRectF(r.left(), r.top(), d, d), 180, -90);
+    path.closeSubpath();
+}
+
+QSizeF LMGraphNodeView::labelSizeForPosition(LMGraphNodeLabelPosition position) const
+{
+    const double w = size_.width() / contentScaleFactor_;
+    const double h = size_.height() / contentScaleFactor_;
+    switch (position) {
+    case LMGraphNodeLabelPositionCenter:
+        return QSizeF(w, h);
+    case LMGraphNodeLabelPositionTop:
+    case LMGraphNodeLabelPositionBottom:
+        return QSizeF(2 * w, h / 2);
+    default:
+        LMLog(QStringLiteral("invalid label position in LMGraphNodeView.draw:withLabelPosition:"));
+        return QSizeF(w, h);
+    }
+}
+
+QRectF LMGraphNodeView::labelBoundsForPosition(LMGraphNodeLabelPosition position, QSizeF t) const
+{
+    const double h = size_.height() / contentScaleFactor_;
+    const double x = position_.x();
+    const double y = position_.y();
+    switch (position) {
+    case LMGraphNodeLabelPositionBottom:
+        return QRectF(x - t.width() / 2, y + h / 2 + kLabelGap, t.width(), t.height());
+    case LMGraphNodeLabelPositionTop:
+        return QRectF(x - t.width() / 2, y - h / 2 - kLabelGap - t.height(), t.width(), t.height());
+    default:
+        return QRectF(x - t.width() / 2, y - t.height() / 2, t.width(), t.height());
+    }
+}
+
+void LMGraphNodeView::decorateCGContext(QPainter&, const QRectF&)
+{
+}
+
+void LMGraphNodeView::drawOnCGContext(QPainter& painter)
+{
+    drawOnCGContext(painter, position_, QImage(), labelPosition_);
+}
+
+void LMGraphNodeView::drawOnCGContext(QPainter& painter, QPointF center, const QImage& picture,
+                                      LMGraphNodeLabelPosition labelPosition)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = size_.width();
+    const double h = size_.height();
+    const QRectF r(center.x() - w / 2, center.y() - h / 2, w, h);
+    QPainterPath path;
+    switch (shape_) {
+    case LMGraphNodeShapeEllipse:
+        path.addEllipse(r);
+        break;
+    case LMGraphNodeShapeRectangle:
+        path.addRect(r);
+        break;
+    case LMGraphNodeShapeRoundedRectangle:
+        addRoundedRectangle(path, r, cornerRadius_ * contentScaleFactor_);
+        break;
+    }
+
+    const double s = strokeWidth_ * contentScaleFactor_;
+    const QRectF f = r.adjusted(-s / 2, -s / 2, s / 2, s / 2);
+    QPainterPath fill;
+    switch (shape_) {
+    case LMGraphNodeShapeRectangle:
+        fill.addRect(f);
+        break;
+    case LMGraphNodeShapeRoundedRectangle:
+        fill = path;
+        break;
+    case LMGraphNodeShapeEllipse:
+        fill.addEllipse(f);
+        break;
+    }
+    if ((pulsating_ || shadow_) && shadowColor_.isValid()) {
+        QColor glow = shadowColor_;
+        if (pulsating_ && !shadowColorTable_.isEmpty()) {
+            pulseCounter_ = (pulseCounter_ + 1) % static_cast<quint64>(shadowColorTable_.size());
+            glow = shadowColorTable_.at(static_cast<qsizetype>(pulseCounter_));
+        }
+        drawGlow(painter, fill, glow, kGlowBlur);
+    }
+    painter.fillPath(fill, fillColor_);
+
+    if (!picture.isNull()) {
+        painter.save();
+        painter.setClipPath(path, Qt::IntersectClip);
+        const double pw = picture.width();
+        const double ph = picture.height();
+        painter.drawImage(QPointF(std::floor(center.x() - pw / 2), std::floor(center.y() - ph / 2)), picture);
+        painter.restore();
+    }
+
+    decorateCGContext(painter, f);
+
+    QPen outline(kOutlineColor, s);
+    painter.strokePath(path, outline);
+    painter.restore();
+    drawLabelOnCGContext(painter, labelPosition);
+}
+
+void LMGraphNodeView::drawLabelOnCGContext(QPainter& painter, LMGraphNodeLabelPosition position)
+{
+    if (position == LMGraphNodeLabelPositionNone || !node_ || node_->name().isEmpty()) {
+        return;
+    }
+    painter.save();
+    const QString& name = node_->name();
+    const QSizeF box = labelSizeForPosition(position);
+    const QSizeF t = TextDrawing::sizeWithFont(name, font_, box, lineBreakMode_);
+    const QRectF where = labelBoundsForPosition(position, t);
+    painter.setPen(QColor(0, 0, 0, 85));
+    TextDrawing::drawInRect(painter, name, where.translated(1.0, 1.0), font_, lineBreakMode_, TextAlignmentCenter);
+    painter.setPen(Qt::white);
+    TextDrawing::drawInRect(painter, name, where, font_, lineBreakMode_, TextAlignmentCenter);
+    painter.restore();
+}
+
+void LMGraphNodeView::updateNodeTextureWithImage(const QImage& picture)
+{
+    setTexture(nullptr);
+    if (!node_) {
+        return;
+    }
+    const double s = strokeWidth_ * contentScaleFactor_;
+    const double w = size_.width();
+    const double h = size_.height();
+    EAGLBitmapForTexture bitmap(QSizeF(w + s, h + s));
+    const bool shadow = shadow_;
+    const bool pulsating = pulsating_;
+    shadow_ = false;
+    pulsating_ = false;
+    drawOnCGContext(*bitmap.context(), QPointF((w + s) / 2, (h + s) / 2), picture, LMGraphNodeLabelPositionNone);
+    shadow_ = shadow;
+    pulsating_ = pulsating;
+    setTexture(EAGLTexture::fromBitmap(bitmap));
+}
+
+void LMGraphNodeView::updateLabelTexture()
+{
+    labelTexture_.reset();
+    if (!node_ || node_->name().isEmpty()) {
+        return;
+    }
+    labelTexture_ = EAGLTexture::fromString(node_->name(), labelSizeForPosition(labelPosition_), Qt::black, font_,
+                                            TextAlignmentCenter, lineBreakMode_, QColor(), QSizeF(0, 0), 0.0);
+}
+
+void LMGraphNodeView::drawLabelOnCurrentEAGLContext()
+{
+    if (!labelTexture_) {
+        updateLabelTexture();
+    }
+    if (!labelTexture_) {
+        return;
+    }
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+    labelTexture_->drawAtPoint(labelBoundsForPosition(labelPosition_, labelTexture_->displaySize()).topLeft());
+    glDisable(GL_TEXTURE_2D);
+}
+
+LMGraphNodeView::PulseFrame LMGraphNodeView::pulseFrame(int c)
+{
+    if (c <= 11) {
+        return {c / 2, 0.9f};
+    }
+    const float fading = static_cast<float>(24 - c) / 12.0f;
+    return {6, fading < 0.9f ? fading : 0.9f};
+}
+
+void LMGraphNodeView::drawOnCurrentEAGLContext(bool withLabel, bool fakeAntialias)
+{
+    const double hw = size_.width() / 2;
+    const double hh = size_.height() / 2;
+    if (!texture_ || textureNeedsUpdate_) {
+        updateNodeTextureWithImage(storedImageForTexture_);
+        storedImageForTexture_ = QImage();
+        textureNeedsUpdate_ = false;
+    }
+    const double x = position_.x();
+    const double y = position_.y();
+    if (texture_) {
+        const QSizeF d = texture_->displaySize();
+        glEnable(GL_TEXTURE_2D);
+        glColor4f(1, 1, 1, 1);
+        texture_->drawAtPoint(QPointF(x - d.width() / 2, y - d.height() / 2));
+        glDisable(GL_TEXTURE_2D);
+    }
+    if (pulsating_) {
+        const PulseFrame frame = pulseFrame(pulsatingCount_);
+        const float rx = static_cast<float>(hw / contentScaleFactor_ + frame.growth);
+        const float ry = static_cast<float>(hh / contentScaleFactor_ + frame.growth);
+        const float grey = 0.2f;
+        const float fx = static_cast<float>(x);
+        const float fy = static_cast<float>(y);
+        switch (shape_) {
+        case LMGraphNodeShapeRoundedRectangle:
+            glColor4f(grey, grey, grey, frame.alpha);
+            glDrawRoundedRectFrame(static_cast<float>(cornerRadius_), 2.0f, fx - rx, fy - ry, 2 * rx, 2 * ry);
+            break;
+        case LMGraphNodeShapeRectangle:
+            glColor4f(grey, grey, grey, frame.alpha);
+            glLineWidth(2.0f);
+            glDrawRect(false, fx - rx, fy - ry, 2 * rx, 2 * ry);
+            break;
+        case LMGraphNodeShapeEllipse:
+            if (fakeAntialias) {
+                glColor4f(grey, grey, grey, frame.alpha * 0.8f);
+                glDrawRing(96, rx, ry, fx, fy, 3.0f);
+            }
+            glColor4f(grey, grey, grey, frame.alpha);
+            glDrawRing(96, rx, ry, fx, fy, 2.0f);
+            break;
+        }
+        ++pulsatingCount_;
+        if (pulsatingCount_ > 24) {
+            pulsatingCount_ = 0;
+        }
+    }
+    if (withLabel) {
+        drawLabelOnCurrentEAGLContext();
+    }
+}
+
+} // namespace lumora

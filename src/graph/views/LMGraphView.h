@@ -1,0 +1,242 @@
+#pragma once
+
+#include "graph/gl/EAGLView.h"
+#include "graph/layout/LMForceDirectedLayout.h"
+#include "graph/layout/LMSpringConstraint.h"
+#include "graph/model/LMGraph.h"
+#include "graph/model/LMListObservation.h"
+#include "graph/views/LMGraphNodeView.h"
+#include "graph/views/LMOverlaySiblingView.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+class QTimer;
+
+namespace lumora {
+
+class EAGLTexture;
+class LMGraphViewDelegate;
+
+// The OpenGL view that shows a graph as a living map. Each display-link tick advances the
+// force-directed layout by the time since the previous tick (at most 0.1 s) and draws the frame
+// (background, edges, node bodies, then all labels) through a camera of a content offset and a
+// zoom scale. On the main thread it copies the layout's positions into the node views and
+// publishes the frame that the nodes cover (contentFrame), which the scroll overlay follows.
+// Clicks on node views go to the delegate; the listener drags nodes and zooms with a pinch or
+// Ctrl+wheel. Events over empty parts of the map pass to the widget set as pass-through target
+// (the scroll overlay).
+//
+// Coordinates: a layout point l is drawn at contentOffset + zoomScale * l (view coordinates,
+// origin at the top left, y downwards).
+//
+// Locking: one lock, the view's context lock (lockOpenGLContext / unlockOpenGLContext, or
+// ContextLocker), guards the graph's lists, the layout and the node views. The display-link
+// step holds it while it advances and draws; every main-thread change of the graph, the layout
+// or a node view's look takes it (the view's own operations do). Take it before the particle
+// list's lock, never after; never wait for the render thread while holding it.
+class LMGraphView : public EAGLView, public LMOverlaySiblingView {
+    Q_OBJECT
+
+public:
+    using NodeViewFactory = std::function<LMGraphNodeViewPtr(QPointF position, QSizeF size, LMGraphNodePtr node)>;
+    using Clock = std::function<double()>;
+
+    explicit LMGraphView(QWidget* parent = nullptr, std::shared_ptr<LMGraph> graph = nullptr);
+    ~LMGraphView() override;
+
+    // Graph and layout.
+    const std::shared_ptr<LMGraph>& graph() const { return graph_; }
+    void setGraph(const std::shared_ptr<LMGraph>& graph);
+    const std::shared_ptr<LMForceDirectedLayout>& layout() const { return layout_; }
+    void setLayout(const std::shared_ptr<LMForceDirectedLayout>& layout);
+
+    // Node views: node view i belongs to node i of the graph.
+    const QList<LMGraphNodeViewPtr>& nodeViews() const { return nodeViews_; }
+    LMGraphNodeViewPtr nodeViewForNode(const LMGraphNodePtr& node) const;
+    LMGraphNodeViewPtr nodeViewForName(const QString& name) const;
+    // The first node view, in list order, under the view point.
+    LMGraphNodeViewPtr nodeViewAtLocation(QPointF viewPoint) const;
+    // New node views are made of this class (LMGraphNodeView or a subclass).
+    template <typename T>
+    void setNodeViewClass()
+    {
+        static_assert(std::is_base_of_v<LMGraphNodeView, T>, "node views derive from LMGraphNodeView");
+        nodeViewFactory_ = [](QPointF position, QSizeF size, LMGraphNodePtr node) -> LMGraphNodeViewPtr {
+            return std::make_shared<T>(position, size, std::move(node));
+        };
+    }
+    void setNodeViewFactory(NodeViewFactory factory);
+    const LMGraphNodeViewPtr& nodeViewBeingDragged() const { return nodeViewBeingDragged_; }
+    void setNodeViewBeingDragged(const LMGraphNodeViewPtr& nodeView);
+    qsizetype indexOfNodeViewBeingDragged() const { return indexOfNodeViewBeingDragged_; }
+
+    // Positions (layout coordinates).
+    QPointF positionOfNode(const LMGraphNodePtr& node) const;
+    void setPositionOfNode(const LMGraphNodePtr& node, QPointF point, bool anchorIt = false);
+    QPointF centerInLayoutCoordinates() const;
+    void setCenterInLayoutCoordinates(QPointF center, bool redraw = true);
+    QPointF viewToLayout(QPointF viewPoint) const;
+
+    // Focus: a spring holding the focused node near where it was focused.
+    void focusOnNode(const LMGraphNodePtr& node);
+    void focusOnNodeView(const LMGraphNodeViewPtr& nodeView);
+    void releaseFocus();
+    LMGraphNodeViewPtr focusedNodeView() const;
+    LMGraphNodePtr focusedNode() const;
+    void setFocusConstraintAnchorPoint(QPointF point);
+    const LMSpringConstraintPtr& focusConstraint() const { return focusConstraint_; }
+    void flashNodeView(const LMGraphNodeViewPtr& nodeView, double seconds);
+
+    // Camera.
+    QPointF contentOffset() const override { return contentOffset_; }
+    void setContentOffset(QPointF offset, bool redraw) override;
+    using LMOverlaySiblingView::setContentOffset;
+    float zoomScale() const override { return zoomScale_; }
+    void setZoomScale(float scale, bool redraw = true);
+    void setZoomScale(float scale, QPointF keepPointCentered, bool redraw);
+    float minimumZoomScale() const { return minimumZoomScale_; }
+    void setMinimumZoomScale(float scale);
+    float maximumZoomScale() const { return maximumZoomScale_; }
+    void setMaximumZoomScale(float scale);
+    float defaultZoomScale() const { return defaultZoomScale_; }
+    // Above 0: scales within 0.05 of it snap to it. 0 or less: no snapping.
+    void setDefaultZoomScale(float scale) { defaultZoomScale_ = scale; }
+    QRectF contentFrame() const override { return contentFrame_; }
+    void setContentFrame(const QRectF& frame) override;
+    // Copies the layout's positions into the node views and publishes the frame they cover.
+    void updateContentFrame();
+    void magnify(double magnification, QPointF location) override;
+
+    // Look. The node settings apply to node views made afterwards.
+    QSizeF nodeSize() const { return nodeSize_; }
+    void setNodeSize(QSizeF size) { nodeSize_ = size; }
+    double nodeCornerRadius() const { return nodeCornerRadius_; }
+    void setNodeCornerRadius(double radius) { nodeCornerRadius_ = radius; }
+    unsigned nodeLineBreakMode() const { return nodeLineBreakMode_; }
+    void setNodeLineBreakMode(unsigned mode) { nodeLineBreakMode_ = mode; }
+    LMGraphNodeShape nodeShape() const { return nodeShape_; }
+    void setNodeShape(LMGraphNodeShape shape) { nodeShape_ = shape; }
+    double strokeWidth() const { return strokeWidth_; }
+    void setStrokeWidth(double width) { strokeWidth_ = width; }
+    QColor glowColor() const { return glowColor_; }
+    void setGlowColor(const QColor& color) { glowColor_ = color; }
+    QColor edgeColor() const { return edgeColor_; }
+    void setEdgeColor(const QColor& color);
+    double edgeWidth() const { return edgeWidth_; }
+    // 0 or less is stored as 0.
+    void setEdgeWidth(double width);
+    double padding() const { return padding_; }
+    void setPadding(double padding) { padding_ = padding; }
+    QColor secondaryBackgroundColor() const { return secondaryBackgroundColor_; }
+    void setSecondaryBackgroundColor(const QColor& color);
+    void setBackgroundColor(const QColor& color) override;
+    int backgroundStyle() const { return backgroundStyle_; }
+    void setBackgroundStyle(int style) { backgroundStyle_ = style; }
+    // Drawn over the whole view at the start of each frame; a null image removes it.
+    void setBackgroundImage(const QImage& picture);
+    EAGLTexture* backgroundImage() const { return backgroundImage_.get(); }
+
+    // Not owned; cleared by an owner that goes first.
+    LMGraphViewDelegate* delegate() const { return delegate_; }
+    void setDelegate(LMGraphViewDelegate* delegate) { delegate_ = delegate; }
+
+    // Mouse and wheel events over empty parts of the map go to this widget (the scroll
+    // overlay's viewport).
+    void setEventPassThroughTarget(QWidget* target) { passThroughTarget_ = target; }
+
+    // Asks for a frame on the main thread soon (several requests make one frame).
+    void setNeedsDisplay();
+
+    void step() override;
+    void processSingleTapOnNodeView(const LMGraphNodeViewPtr& nodeView);
+    void applyAffineTransform(const QTransform& transform);
+
+    // Test hooks: the clock the step reads (seconds, monotonic), the double-click interval in
+    // milliseconds, and the time the last step advanced the layout by.
+    void setClockForTesting(Clock clock) { clock_ = std::move(clock); }
+    void setDoubleClickIntervalForTesting(int milliseconds) { doubleClickIntervalMs_ = milliseconds; }
+    double lastAdvanceForTesting() const { return lastAdvance_; }
+    int doubleClickInterval() const;
+
+signals:
+    void contentFrameChanged(const QRectF& frame);
+
+protected:
+    void render() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void rightMouseDown(QPointF location);
+    void nodesChanged(const LMListChange& change);
+    void addNodeViewsAsNeeded();
+    void cancelPendingSingleTap(const LMGraphNodeView* nodeView);
+    bool forwardToPassThrough(QEvent* event);
+    QRectF visibleLayoutRect() const;
+
+    std::shared_ptr<LMGraph> graph_;
+    LMListObservation nodesObservation_;
+    std::shared_ptr<LMForceDirectedLayout> layout_;
+    QList<LMGraphNodeViewPtr> nodeViews_;
+    LMSpringConstraintPtr focusConstraint_;
+    QPointF contentOffset_;
+    float zoomScale_ = 1.0f;
+    float minimumZoomScale_ = 0.1f;
+    float maximumZoomScale_ = 1.0f;
+    float defaultZoomScale_ = -1.0f;
+    QRectF contentFrame_;
+    double padding_ = 0;
+    LMGraphViewDelegate* delegate_ = nullptr;
+    NodeViewFactory nodeViewFactory_;
+    QSizeF nodeSize_{80, 80};
+    double nodeCornerRadius_ = 8.0;
+    unsigned nodeLineBreakMode_ = 0;
+    LMGraphNodeShape nodeShape_ = LMGraphNodeShapeEllipse;
+    double strokeWidth_ = 4.0;
+    QColor glowColor_;
+    QColor edgeColor_{Qt::black};
+    double edgeWidth_ = 2.0;
+    std::unique_ptr<EAGLTexture> backgroundImage_;
+    QColor secondaryBackgroundColor_{Qt::lightGray};
+    int backgroundStyle_ = 1;
+    LMGraphNodeViewPtr nodeViewBeingDragged_;
+    qsizetype indexOfNodeViewBeingDragged_ = LMGraph::NotFound;
+
+    Clock clock_;
+    double lastSteppedAt_ = -1.0;
+    double lastAdvance_ = 0;
+
+    // Events.
+    int doubleClickIntervalMs_ = -1;
+    int clickCount_ = 0;
+    QElapsedTimer lastPress_;
+    QPointF lastPressPosition_;
+    const LMGraphNodeView* lastPressedView_ = nullptr;
+    QPointF lastMousePosition_;
+    QHash<const LMGraphNodeView*, QTimer*> pendingSingleTaps_;
+    QPointer<QWidget> passThroughTarget_;
+    bool passingThrough_ = false;
+
+    std::atomic<bool> contentFrameUpdatePending_{false};
+    std::atomic<bool> redrawPending_{false};
+    std::vector<float> edgeVertices_;
+};
+
+} // namespace lumora
