@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QMetaType>
+
 #include <QDateTime>
 #include <QString>
 
@@ -44,9 +47,13 @@ private:
 };
 
 using ENArticlePtr = std::shared_ptr<ENArticle>;
+using ENArticleList = QList<ENArticlePtr>;
 
 // The order of two optional dates shared by the records that sort by date: equal when both
 // are absent, an absent date before a present one, otherwise the dates' own order.
 std::weak_ordering compareOptionalDates(const QDateTime& left, const QDateTime& right);
 
 } // namespace lumora
+
+Q_DECLARE_METATYPE(lumora::ENArticlePtr)
+Q_DECLARE_METATYPE(lumora::ENArticleList)

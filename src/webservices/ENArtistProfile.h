@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QMetaType>
+
 #include <QMap>
 #include <QString>
 
@@ -36,5 +39,9 @@ private:
 };
 
 using ENArtistProfilePtr = std::shared_ptr<ENArtistProfile>;
+using ENArtistProfileList = QList<ENArtistProfilePtr>;
 
 } // namespace lumora
+
+Q_DECLARE_METATYPE(lumora::ENArtistProfilePtr)
+Q_DECLARE_METATYPE(lumora::ENArtistProfileList)

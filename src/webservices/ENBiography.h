@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QMetaType>
+
 #include "webservices/ENLicense.h"
 
 #include <QString>
@@ -58,5 +61,9 @@ private:
 };
 
 using ENBiographyPtr = std::shared_ptr<ENBiography>;
+using ENBiographyList = QList<ENBiographyPtr>;
 
 } // namespace lumora
+
+Q_DECLARE_METATYPE(lumora::ENBiographyPtr)
+Q_DECLARE_METATYPE(lumora::ENBiographyList)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QMetaType>
+
 #include <QDateTime>
 #include <QString>
 
@@ -49,5 +52,9 @@ private:
 };
 
 using ENReviewPtr = std::shared_ptr<ENReview>;
+using ENReviewList = QList<ENReviewPtr>;
 
 } // namespace lumora
+
+Q_DECLARE_METATYPE(lumora::ENReviewPtr)
+Q_DECLARE_METATYPE(lumora::ENReviewList)

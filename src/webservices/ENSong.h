@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QMetaType>
+
 #include "webservices/ENArtist.h"
 
 #include <QString>
@@ -33,5 +36,9 @@ private:
 };
 
 using ENSongPtr = std::shared_ptr<ENSong>;
+using ENSongList = QList<ENSongPtr>;
 
 } // namespace lumora
+
+Q_DECLARE_METATYPE(lumora::ENSongPtr)
+Q_DECLARE_METATYPE(lumora::ENSongList)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QMetaType>
+
 #include <QDateTime>
 #include <QString>
 
@@ -41,5 +44,9 @@ private:
 };
 
 using ENVideoPtr = std::shared_ptr<ENVideo>;
+using ENVideoList = QList<ENVideoPtr>;
 
 } // namespace lumora
+
+Q_DECLARE_METATYPE(lumora::ENVideoPtr)
+Q_DECLARE_METATYPE(lumora::ENVideoList)
