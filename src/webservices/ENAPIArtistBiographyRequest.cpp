@@ -18,7 +18,7 @@ QVariant ENAPIArtistBiographyRequest::readBiography(const LMXMLNode& node)
         } else if (name == QLatin1String("truncated")) {
             biography->setTruncated(child.stringValue() == QLatin1String("true"));
         } else if (name == QLatin1String("license")) {
-            biography->setLicense(ENLicense::licenseWithXMLNode(child.raw()));
+            biography->setLicense(ENLicense::licenseWithXMLNode(child));
         }
     }
     return QVariant::fromValue(biography);

@@ -1,28 +1,26 @@
 #include "webservices/ENLicense.h"
 
-#include "webservices/ENXML.h"
-
 namespace lumora {
 
-ENLicense::ENLicense(const _xmlNode* element)
+ENLicense::ENLicense(const LMXMLNode& element)
 {
-    for (const _xmlNode* child : ENXML::elementChildren(element)) {
-        const QString name = ENXML::name(child);
+    for (const LMXMLNode& child : element.elementChildren()) {
+        const QString name = child.name();
         if (name == QLatin1String("attribution-url")) {
-            urlOfAttribution_ = ENXML::stringValue(child);
+            urlOfAttribution_ = child.stringValue();
         } else if (name == QLatin1String("attribution")) {
-            attribution_ = ENXML::stringValue(child);
+            attribution_ = child.stringValue();
         } else if (name == QLatin1String("type")) {
-            type_ = ENXML::stringValue(child);
+            type_ = child.stringValue();
         } else if (name == QLatin1String("url")) {
-            url_ = ENXML::stringValue(child);
+            url_ = child.stringValue();
         } else if (name == QLatin1String("version")) {
-            version_ = ENXML::stringValue(child);
+            version_ = child.stringValue();
         }
     }
 }
 
-std::shared_ptr<ENLicense> ENLicense::licenseWithXMLNode(const _xmlNode* element)
+std::shared_ptr<ENLicense> ENLicense::licenseWithXMLNode(const LMXMLNode& element)
 {
     return std::make_shared<ENLicense>(element);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "webservices/LMXMLNode.h"
+
 #include <QString>
 
 #include <memory>
-
-struct _xmlNode;
 
 namespace lumora {
 
@@ -14,8 +14,8 @@ public:
     ENLicense() = default;
     // Reads the "license" element of a reply: "attribution-url" gives urlOfAttribution;
     // "attribution", "type", "url" and "version" their own fields; other children are ignored.
-    explicit ENLicense(const _xmlNode* element);
-    static std::shared_ptr<ENLicense> licenseWithXMLNode(const _xmlNode* element);
+    explicit ENLicense(const LMXMLNode& element);
+    static std::shared_ptr<ENLicense> licenseWithXMLNode(const LMXMLNode& element);
 
     const QString& type() const { return type_; }
     void setType(const QString& type) { type_ = type; }

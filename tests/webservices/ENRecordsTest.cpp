@@ -50,7 +50,7 @@ TEST(ENLicense, ReadsOnlyItsElementChildren)
                            "</license>\n";
     xmlDoc* document = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET);
     ASSERT_NE(document, nullptr);
-    const auto license = ENLicense::licenseWithXMLNode(xmlDocGetRootElement(document));
+    const auto license = ENLicense::licenseWithXMLNode(LMXMLNode(xmlDocGetRootElement(document)));
     xmlFreeDoc(document);
 
     EXPECT_EQ(license->type(), QStringLiteral("cc-by-sa"));
