@@ -3,6 +3,9 @@
 #include "graph/layout/LMForceArithmetic.h"
 #include "graph/layout/LMWorkerPool.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -139,11 +142,94 @@ __attribute__((target("avx2"))) bool rowsAvx2(double chargeTerm, qsizetype count
     return true;
 }
 
+// GCC 12's AVX-512 intrinsics start from deliberately undefined vectors, which -Wall reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Sixteen rows at a time with AVX-512: the same operations as rowsAvx2, with mask registers for
+// the lanes that take a term.
+__attribute__((target("avx512f,avx512dq"))) bool rowsAvx512(double chargeTerm, qsizetype count, const double* x,
+                                                            const double* y, qsizetype first, qsizetype last,
+                                                            double* forceX, double* forceY)
+{
+    constexpr int kLanes = 16;
+    for (qsizetype block = first; block < last; block += kLanes) {
+        const int lanes = int(std::min<qsizetype>(kLanes, last - block));
+        const __mmask16 valid = __mmask16((1u << lanes) - 1u);
+        const __mmask8 validLow = __mmask8(valid & 0xff);
+        const __mmask8 validHigh = __mmask8(valid >> 8);
+        const __m512d xk0 = _mm512_maskz_loadu_pd(validLow, x + block);
+        const __m512d xk1 = _mm512_maskz_loadu_pd(validHigh, x + block + 8);
+        const __m512d yk0 = _mm512_maskz_loadu_pd(validLow, y + block);
+        const __m512d yk1 = _mm512_maskz_loadu_pd(validHigh, y + block + 8);
+        __m512d ax0 = _mm512_maskz_loadu_pd(validLow, forceX + block);
+        __m512d ax1 = _mm512_maskz_loadu_pd(validHigh, forceX + block + 8);
+        __m512d ay0 = _mm512_maskz_loadu_pd(validLow, forceY + block);
+        __m512d ay1 = _mm512_maskz_loadu_pd(validHigh, forceY + block + 8);
+        const __m512i laneIndex = _mm512_add_epi32(_mm512_set1_epi32(int(block)),
+                                                   _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        const __m512d chargeTerms = _mm512_set1_pd(chargeTerm);
+        const __m512 infinity = _mm512_set1_ps(INFINITY);
+
+        for (qsizetype m = 0; m < count; ++m) {
+            const __m512d xm = _mm512_set1_pd(x[m]);
+            const __m512d ym = _mm512_set1_pd(y[m]);
+            const __m512 dx = _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(_mm512_sub_pd(xm, xk0))),
+                                                 _mm512_cvtpd_ps(_mm512_sub_pd(xm, xk1)), 1);
+            const __m512 dy = _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(_mm512_sub_pd(ym, yk0))),
+                                                 _mm512_cvtpd_ps(_mm512_sub_pd(ym, yk1)), 1);
+            const __m512 d2 = _mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy));
+
+            const __mmask16 live = _mm512_mask_cmpneq_epi32_mask(valid, laneIndex, _mm512_set1_epi32(int(m)));
+            if (_mm512_mask_cmp_ps_mask(live, d2, _mm512_setzero_ps(), _CMP_EQ_OQ) != 0) {
+                return false;
+            }
+
+            const __m512d q0 = _mm512_div_pd(chargeTerms, _mm512_cvtps_pd(_mm512_castps512_ps256(d2)));
+            const __m512d q1 = _mm512_div_pd(chargeTerms, _mm512_cvtps_pd(_mm512_extractf32x8_ps(d2, 1)));
+            const __m512 f = _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(q0)), _mm512_cvtpd_ps(q1), 1);
+            const __m512 length = _mm512_sqrt_ps(d2);
+            const __m512 tx = _mm512_mul_ps(_mm512_div_ps(dx, length), f);
+            const __m512 ty = _mm512_mul_ps(_mm512_div_ps(dy, length), f);
+
+            __mmask16 apply = _mm512_mask_cmp_ps_mask(live, _mm512_abs_ps(tx), infinity, _CMP_LT_OQ);
+            apply = _mm512_mask_cmp_ps_mask(apply, _mm512_abs_ps(ty), infinity, _CMP_LT_OQ);
+            const __mmask8 applyLow = __mmask8(apply & 0xff);
+            const __mmask8 applyHigh = __mmask8(apply >> 8);
+
+            ax0 = _mm512_mask_add_pd(ax0, applyLow, ax0, _mm512_cvtps_pd(_mm512_castps512_ps256(tx)));
+            ax1 = _mm512_mask_add_pd(ax1, applyHigh, ax1, _mm512_cvtps_pd(_mm512_extractf32x8_ps(tx, 1)));
+            ay0 = _mm512_mask_add_pd(ay0, applyLow, ay0, _mm512_cvtps_pd(_mm512_castps512_ps256(ty)));
+            ay1 = _mm512_mask_add_pd(ay1, applyHigh, ay1, _mm512_cvtps_pd(_mm512_extractf32x8_ps(ty, 1)));
+        }
+
+        _mm512_mask_storeu_pd(forceX + block, validLow, ax0);
+        _mm512_mask_storeu_pd(forceX + block + 8, validHigh, ax1);
+        _mm512_mask_storeu_pd(forceY + block, validLow, ay0);
+        _mm512_mask_storeu_pd(forceY + block + 8, validHigh, ay1);
+    }
+    return true;
+}
+
+#pragma GCC diagnostic pop
+
 #endif
 
 RowKernel chooseKernel()
 {
 #if LM_HAVE_X86_KERNELS
+    if (qEnvironmentVariableIsSet("LUMORA_LAYOUT_KERNEL")) {
+        const QByteArray wanted = qgetenv("LUMORA_LAYOUT_KERNEL");
+        if (wanted == "scalar") {
+            return rowsScalar;
+        }
+        if (wanted == "avx2" && __builtin_cpu_supports("avx2")) {
+            return rowsAvx2;
+        }
+    }
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) {
+        return rowsAvx512;
+    }
     if (__builtin_cpu_supports("avx2")) {
         return rowsAvx2;
     }

@@ -1,5 +1,6 @@
 #include "graph/layout/LMWorkerPool.h"
 
+#include <algorithm>
 #include <chrono>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,8 +13,18 @@
 namespace lumora {
 
 namespace {
+
 // How long an idle worker keeps looking for the next run before it sleeps.
 constexpr auto kSpinTime = std::chrono::microseconds(300);
+
+constexpr std::uint32_t generationOf(std::uint64_t ticket) { return std::uint32_t(ticket >> 32); }
+constexpr int nextOf(std::uint64_t ticket) { return int((ticket >> 16) & 0xffff); }
+constexpr int countOf(std::uint64_t ticket) { return int(ticket & 0xffff); }
+constexpr std::uint64_t makeTicket(std::uint32_t generation, int next, int count)
+{
+    return (std::uint64_t(generation) << 32) | (std::uint64_t(next) << 16) | std::uint64_t(count);
+}
+
 } // namespace
 
 LMWorkerPool::LMWorkerPool(int threads)
@@ -43,44 +54,53 @@ void LMWorkerPool::run(int taskCount, const std::function<void(int task)>& task)
         }
         return;
     }
-    task_ = &task;
-    taskCount_ = taskCount;
-    nextTask_.store(0, std::memory_order_relaxed);
-    busyWorkers_.store(int(workers_.size()), std::memory_order_relaxed);
+    taskCount = std::min(taskCount, MaxTasks);
+    task_.store(&task, std::memory_order_relaxed);
+    completed_.store(0, std::memory_order_relaxed);
     {
-        // Under the mutex, so that a worker about to sleep either sees the new generation or
-        // is counted among the sleepers and woken.
+        // Under the mutex, so that a worker about to sleep either sees the new run or is
+        // counted among the sleepers and woken.
         std::lock_guard lock(mutex_);
-        generation_.fetch_add(1, std::memory_order_release);
+        const std::uint32_t generation = generationOf(ticket_.load(std::memory_order_relaxed)) + 1;
+        ticket_.store(makeTicket(generation, 0, taskCount), std::memory_order_release);
         if (sleepers_ > 0) {
             wake_.notify_all();
         }
     }
     takeTasks();
-    while (busyWorkers_.load(std::memory_order_acquire) != 0) {
+    while (completed_.load(std::memory_order_acquire) != taskCount) {
         LM_CPU_RELAX();
     }
 }
 
 void LMWorkerPool::takeTasks()
 {
+    std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
     for (;;) {
-        const int index = nextTask_.fetch_add(1, std::memory_order_relaxed);
-        if (index >= taskCount_) {
+        const int next = nextOf(ticket);
+        const int count = countOf(ticket);
+        if (next >= count) {
             return;
         }
-        (*task_)(index);
+        const std::uint64_t claimed = makeTicket(generationOf(ticket), next + 1, count);
+        if (!ticket_.compare_exchange_weak(ticket, claimed, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            continue; // `ticket` now holds the current value
+        }
+        // The run cannot finish before this task does, so its function stays valid.
+        (*task_.load(std::memory_order_acquire))(next);
+        completed_.fetch_add(1, std::memory_order_release);
+        ticket = claimed;
     }
 }
 
 void LMWorkerPool::workerLoop()
 {
-    std::uint64_t seen = 0;
+    std::uint32_t seen = 0;
     for (;;) {
         bool started = false;
         const auto spinUntil = std::chrono::steady_clock::now() + kSpinTime;
         for (int spins = 0;; ++spins) {
-            if (generation_.load(std::memory_order_acquire) != seen) {
+            if (generationOf(ticket_.load(std::memory_order_acquire)) != seen) {
                 started = true;
                 break;
             }
@@ -92,15 +112,16 @@ void LMWorkerPool::workerLoop()
         if (!started) {
             std::unique_lock lock(mutex_);
             ++sleepers_;
-            wake_.wait(lock, [&] { return stopping_ || generation_.load(std::memory_order_acquire) != seen; });
+            wake_.wait(lock, [&] {
+                return stopping_ || generationOf(ticket_.load(std::memory_order_acquire)) != seen;
+            });
             --sleepers_;
             if (stopping_) {
                 return;
             }
         }
-        seen = generation_.load(std::memory_order_acquire);
+        seen = generationOf(ticket_.load(std::memory_order_acquire));
         takeTasks();
-        busyWorkers_.fetch_sub(1, std::memory_order_release);
     }
 }
 
