@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,14 @@ TEST(LMImageStore, DownloadLimitsCutCandidatesShortAndMoveOn)
             [&](PictureHost& host) { host.serveAndStall("/first.jpg", big, big.size(), 0); }},
         {"declared area above the limit",
             [&](PictureHost& host) { host.serveAndStall("/first.jpg", tooLarge, 5000, tooLarge.size()); }},
+        // 65536 x 65537 pixels: in 32 bits the area would wrap round to 65536.
+        {"declared PNG area beyond 32 bits",
+            [&](PictureHost& host) {
+                QByteArray png = encodedPicture(bandedPicture(8, 8), "png");
+                qToBigEndian<quint32>(65536, png.data() + 16);
+                qToBigEndian<quint32>(65537, png.data() + 20);
+                host.serveAndStall("/first.jpg", png + QByteArray(8000, '\0'), 6000, 9000);
+            }},
         {"an error status with a picture body",
             [&](PictureHost& host) { host.serve("/first.jpg", small, "image/jpeg", 404); }},
         {"an HTML page",
