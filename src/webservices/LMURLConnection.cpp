@@ -159,7 +159,7 @@ void LMURLConnection::deliverResponse()
     } else {
         bool ok = false;
         const qlonglong announced = response.valueForHTTPHeaderField("Content-Length").toLongLong(&ok);
-        if (ok && announced > limit_) {
+        if (ok && announced > limit_ && request_.httpMethod() != "HEAD") {
             fail(tooLarge(limit_));
             return;
         }
