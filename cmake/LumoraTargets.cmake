@@ -1,5 +1,21 @@
 # Helpers shared by the subsystem, test, tool and benchmark folders.
 
+# Ninja runs moc again only when a file it parsed last time changes, so a globbed header that
+# is new to a target (a rebase brings one) would never be moc'ed and the link fails. When the
+# target's file list changes, the autogen stamp is removed so that moc runs again.
+function(lumora_autogen_follows_files target)
+  set(list_file ${PROJECT_BINARY_DIR}/autogen-lists/${target}.txt)
+  string(REPLACE ";" "\n" content "${ARGN}")
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL content)
+    file(WRITE ${list_file} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # A static library made of every source below DIR (minus EXCLUDE regexes); a folder without
 # code yet gives an interface library, so that dependants link the same way either way.
 function(lumora_subsystem_library target dir)
@@ -14,6 +30,7 @@ function(lumora_subsystem_library target dir)
     add_library(${target} STATIC ${files})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_LINK})
+    lumora_autogen_follows_files(${target} ${files})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)

@@ -79,7 +79,11 @@ QNetworkAccessManager* LMURLConnection::sharedNetworkAccessManager()
 {
     static QPointer<QNetworkAccessManager> manager;
     if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        // Not a child of the application: children go after the application has half gone,
+        // while Qt's HTTP thread may still deliver events through it (a crash at exit). A post
+        // routine runs while the application is whole.
+        manager = new QNetworkAccessManager();
+        qAddPostRoutine([] { delete manager.data(); });
     }
     return manager;
 }
