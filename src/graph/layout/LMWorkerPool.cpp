@@ -15,7 +15,7 @@ namespace lumora {
 namespace {
 
 // How long an idle worker keeps looking for the next run before it sleeps.
-constexpr auto kSpinTime = std::chrono::microseconds(300);
+constexpr auto kSpinTime = std::chrono::microseconds(150);
 
 constexpr std::uint32_t generationOf(std::uint64_t ticket) { return std::uint32_t(ticket >> 32); }
 constexpr int nextOf(std::uint64_t ticket) { return int((ticket >> 16) & 0xffff); }
