@@ -1,6 +1,7 @@
 #include "local-services/EchoNestService.h"
 
 #include "local-services/GzipEncoding.h"
+#include "local-services/PictureHostService.h"
 
 #include <QXmlStreamWriter>
 
@@ -248,14 +249,18 @@ http::HttpResponse EchoNestService::images(const Call& call)
     if (artist == nullptr) {
         return failure;
     }
-    const QList<QString> paths = artist->picturePaths.mid(0, call.results());
+    QStringList all = PictureHostService::candidatesFor(artist->id, call.origin);
+    for (const QString& path : artist->picturePaths) {
+        all.append(call.absolute(path));
+    }
+    const QStringList urls = all.mid(0, call.results());
     return reply(0, QStringLiteral("Success"), [&](QXmlStreamWriter& xml) {
         xml.writeTextElement(QStringLiteral("start"), QStringLiteral("0"));
-        xml.writeTextElement(QStringLiteral("total"), QString::number(artist->picturePaths.size()));
+        xml.writeTextElement(QStringLiteral("total"), QString::number(all.size()));
         xml.writeStartElement(QStringLiteral("images"));
-        for (const QString& path : paths) {
+        for (const QString& url : urls) {
             xml.writeStartElement(QStringLiteral("image"));
-            xml.writeTextElement(QStringLiteral("url"), call.absolute(path));
+            xml.writeTextElement(QStringLiteral("url"), url);
             xml.writeStartElement(QStringLiteral("license"));
             xml.writeTextElement(QStringLiteral("type"), QStringLiteral("unknown"));
             xml.writeTextElement(QStringLiteral("attribution"), QStringLiteral("n/a"));

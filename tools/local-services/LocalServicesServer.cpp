@@ -2,6 +2,7 @@
 
 #include "http-server/HttpServer.h"
 #include "local-services/EchoNestService.h"
+#include "local-services/PictureHostService.h"
 #include "local-services/PictureService.h"
 #include "local-services/SitePageService.h"
 
@@ -37,6 +38,7 @@ void LocalServicesServer::addStandardServices(const QString& echoNestApiKey)
 {
     addService(std::make_unique<EchoNestService>(catalogue_, echoNestApiKey));
     addService(std::make_unique<PictureService>(catalogue_));
+    addService(std::make_unique<PictureHostService>());
     addService(std::make_unique<SitePageService>(catalogue_));
 }
 
