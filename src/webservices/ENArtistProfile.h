@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QList>
-#include <QMetaType>
-
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 
 #include <memory>

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QList>
-#include <QMetaType>
-
 #include "webservices/ENArtist.h"
 
+#include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <memory>

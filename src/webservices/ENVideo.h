@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QMetaType>
-
-#include <QDateTime>
 #include <QString>
 
 #include <compare>
