@@ -13,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/Wait.h"
+#include "webservices/LMNSURLRequestQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -399,15 +400,24 @@ TEST_F(ENAPIControllerTest, InterleavedRepliesKeepTheirOwnQueryAndSender)
     ASSERT_TRUE(recorder->waitFor(ENAPIController::SimilarArtistSearchFinished, 3));
 
     const auto replies = recorder->named(ENAPIController::SimilarArtistSearchFinished);
-    const std::pair<ENArtistPtr, const void*> expected[] = {{second, &strip}, {third, &map}, {first, &strip}};
-    std::set<QString> seen;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const QVariantMap& result = replies[i].userInfo;
-        EXPECT_TRUE(Result::isQuery(result, expected[i].first)) << i;
-        EXPECT_TRUE(Result::isSender(result, expected[i].second)) << i;
-        EXPECT_EQ(result.value(ENAPIController::ArtistsKey).value<ENArtistList>().value(0)->identifier(),
-                  expected[i].first->identifier() + QStringLiteral("-similar"));
+    const std::pair<ENArtistPtr, const void*> askers[] = {{first, &strip}, {second, &strip}, {third, &map}};
+    std::set<const ENArtist*> answered;
+    for (const Notification& reply : replies) {
+        const QVariantMap& result = reply.userInfo;
+        int matches = 0;
+        for (const auto& [asked, sender] : askers) {
+            if (Result::isQuery(result, asked)) {
+                ++matches;
+                answered.insert(asked.get());
+                EXPECT_TRUE(Result::isSender(result, sender)) << asked->identifier().toStdString();
+                EXPECT_EQ(result.value(ENAPIController::ArtistsKey).value<ENArtistList>().value(0)->identifier(),
+                          asked->identifier() + QStringLiteral("-similar"));
+            }
+        }
+        EXPECT_EQ(matches, 1);
     }
+    EXPECT_EQ(answered.size(), 3u);
+    EXPECT_TRUE(Result::isQuery(replies.back().userInfo, first)) << "the held reply came last";
     // Equal texts are still two queries.
     const LMSharedString a = makeSharedString(QStringLiteral("Hollow"));
     const LMSharedString b = makeSharedString(QStringLiteral("Hollow"));
@@ -427,19 +437,19 @@ TEST_F(ENAPIControllerTest, SearchesByNamesInOrderAndHottestWithoutQuery)
     peer.setDefaultReply(Reply::xml(response("<artists><artist><id>AR1</id><name>One</name><hotttnesss>0.9</hotttnesss></artist></artists>")));
     const QList<LMSharedString> names = {makeSharedString(QStringLiteral("One")), makeSharedString(QStringLiteral("Two")),
                                          makeSharedString(QStringLiteral("Three"))};
+    // One connection at a time, so that the peer sees the requests in the order they were sent.
+    LMNSURLRequestQueue& queue = *LMNSURLRequestQueue::sharedLMNSURLRequestQueue();
+    const auto capacity = queue.capacity();
+    queue.setCapacity(1);
     controller->getArtistsByNames(names, true);
     ASSERT_TRUE(recorder->waitFor(ENAPIController::ArtistSearchFinished, 3));
+    queue.setCapacity(capacity);
     ASSERT_EQ(peer.requestCount(), 3);
     const auto results = recorder->named(ENAPIController::ArtistSearchFinished);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(peer.requests()[i].query().queryItemValue(QStringLiteral("name")), *names[i]);
         EXPECT_EQ(peer.requests()[i].query().queryItemValue(QStringLiteral("fuzzy_match")), QStringLiteral("N"));
-        // One connection each: the replies may come back in any order, the queries stay their own.
-        bool matched = false;
-        for (const Notification& n : results) {
-            matched = matched || Result::isQuery(n.userInfo, names[i]);
-        }
-        EXPECT_TRUE(matched) << i;
+        EXPECT_TRUE(Result::isQuery(results[std::size_t(i)].userInfo, names[i])) << i;
     }
 
     controller->getHottestArtists(40);
