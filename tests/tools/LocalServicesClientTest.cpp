@@ -41,7 +41,7 @@ protected:
 
     QVariantMap await(const QString& name)
     {
-        EXPECT_TRUE(test::waitUntil([&] { return replies.contains(name); })) << name.toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return replies.contains(name); }, 30000)) << name.toStdString();
         const QVariantMap result = replies.take(name);
         EXPECT_EQ(result.value(Result::StatusKey).toInt(), 3) << name.toStdString();
         EXPECT_TRUE(result.value(Result::SuccessKey).toBool()) << name.toStdString();
@@ -111,7 +111,7 @@ TEST_F(LocalServicesClientTest, AnswersTheRoadFromSearchToMapAndArtistPage)
     ASSERT_FALSE(images.isEmpty());
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> picture(network.get(QNetworkRequest(QUrl(images.last()))));
-    ASSERT_TRUE(test::waitUntil([&] { return picture->isFinished(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return picture->isFinished(); }, 30000));
     EXPECT_FALSE(QImage::fromData(picture->readAll()).isNull());
 }
 

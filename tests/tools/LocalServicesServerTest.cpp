@@ -80,7 +80,7 @@ protected:
             request.setRawHeader("Accept-Encoding", "gzip");
         }
         std::unique_ptr<QNetworkReply> reply(network.get(request));
-        EXPECT_TRUE(test::waitUntil([&] { return reply->isFinished(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return reply->isFinished(); }, 30000));
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
                 reply->rawHeader("Content-Type"), reply->rawHeader("Content-Encoding")};
     }

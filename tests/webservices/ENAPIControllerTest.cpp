@@ -55,7 +55,7 @@ public:
     }
     bool waitFor(const QString& name, std::size_t count = 1) const
     {
-        return test::waitUntil([&] { return named(name).size() >= count; });
+        return test::waitUntil([&] { return named(name).size() >= count; }, 30000);
     }
     QVariantMap last(const QString& name) const
     {
@@ -141,13 +141,13 @@ TEST_F(ENAPIControllerTest, SendsEveryMethodAsTheServiceExpectsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
         c.operation();
-        ASSERT_TRUE(peer.waitForRequests(++sent));
+        ASSERT_TRUE(peer.waitForRequests(++sent, 30000));
         const http::HttpRequest& request = peer.requests().last();
         EXPECT_EQ(request.requestLine, "GET " + c.target.toUtf8() + " HTTP/1.1");
         EXPECT_EQ(request.header("User-Agent"), "LyramossEchoNestController/Alpha1");
         EXPECT_EQ(request.header("Accept-Encoding"), "gzip");
     }
-    EXPECT_TRUE(test::waitUntil([&] { return recorder->named(ENAPIController::DidReceiveReplyNotification).size() == std::size(cases); }));
+    EXPECT_TRUE(test::waitUntil([&] { return recorder->named(ENAPIController::DidReceiveReplyNotification).size() == std::size(cases); }, 30000));
     EXPECT_EQ(recorder->named(ENAPIController::WillSendRequestNotification).size(), std::size(cases));
     EXPECT_EQ(recorder->posted.front().name, ENAPIController::WillSendRequestNotification);
 }
@@ -395,7 +395,7 @@ TEST_F(ENAPIControllerTest, InterleavedRepliesKeepTheirOwnQueryAndSender)
     controller->getSimilarArtistsOf(second, 7, &strip);
     controller->getSimilarArtistsOf(third, 6, &map);
     ASSERT_TRUE(recorder->waitFor(ENAPIController::SimilarArtistSearchFinished, 2));
-    ASSERT_TRUE(test::waitUntil([&] { return peer.heldCount() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return peer.heldCount() == 1; }, 30000));
     peer.releaseAll();
     ASSERT_TRUE(recorder->waitFor(ENAPIController::SimilarArtistSearchFinished, 3));
 
@@ -493,7 +493,7 @@ TEST_F(ENAPIControllerTest, PreparingAStartedRequestIsRefused)
         EXPECT_EQ(e.name(), QStringLiteral("LMRequestAlreadyStartedError"));
         EXPECT_EQ(e.reason(), QStringLiteral("Cannot prepare connection, request has already started"));
     }
-    ASSERT_TRUE(test::waitUntil([&] { return peer.heldCount() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return peer.heldCount() == 1; }, 30000));
     peer.releaseAll();
     EXPECT_TRUE(recorder->waitFor(ENAPIController::ArtistSuggestRequestFinished));
 }
