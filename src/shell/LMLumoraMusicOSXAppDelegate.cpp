@@ -3,13 +3,19 @@
 #include "graph/GraphView.h"
 #include "platform/Alert.h"
 #include "platform/AlertPresenter.h"
+#include "platform/BuildSettings.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
 #include "platform/UrlOpener.h"
 #include "shell/AlbumView.h"
+#include "shell/AutocompleteViewController.h"
 #include "shell/ArtistView.h"
 #include "shell/LumoraWindow.h"
 #include "shell/common/BaseContentView.h"
+#include "shell/common/HelpViewController.h"
+#include "webservices/ENAPIController.h"
+#include "webservices/LMResultDictionary.h"
 #include "webservices/LMNetworkReachability.h"
 #include "webservices/LMObjectAdditions.h"
 
@@ -29,6 +35,8 @@ namespace lumora {
 namespace {
 
 LMLumoraMusicOSXAppDelegate* sharedDelegate = nullptr;
+
+constexpr unsigned SuggestionLimit = 30;
 
 int hexValue(QChar c)
 {
@@ -85,6 +93,7 @@ LMLumoraMusicOSXAppDelegate::LMLumoraMusicOSXAppDelegate(QObject* parent)
 
 LMLumoraMusicOSXAppDelegate::~LMLumoraMusicOSXAppDelegate()
 {
+    suggestObserver_.reset();
     if (window_) {
         window_->setDelegate(nullptr);
         window_->graphView()->setHost(nullptr);
@@ -132,6 +141,19 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
     graphViewWasAnimating_ = true;
     showSearchView();
 
+    echoNestAPIController_ = ENAPIController::create(BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_API_KEY")));
+    graphView()->setEchoNestAPIController(echoNestAPIController_.get());
+
+    if (echoNestAPIController_) {
+        suggestObserver_ = NotificationCenter::defaultCenter().addObserver(
+            ENAPIController::ArtistSuggestRequestFinished, echoNestAPIController_.get(),
+            [this](const Notification& n) { echoNestArtistSuggestRequestFinished(n.userInfo); });
+        artistView()->setEchoNestAPIController(echoNestAPIController_.get());
+    }
+
+    autocompletePopup_ = std::make_unique<AutocompleteViewController>();
+    autocompletePopup_->setDelegate(this);
+
     window_->setWindowTitle(QStringLiteral("Lumora Music"));
     watchApplicationState();
 
@@ -157,6 +179,8 @@ void LMLumoraMusicOSXAppDelegate::connectControls()
     connect(w->aboutItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::onAbout);
     connect(w->preferencesItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::onPreferences);
     connect(w->playerQueueButton(), &QToolButton::clicked, this, &LMLumoraMusicOSXAppDelegate::onQueue);
+    connect(w->searchField(), &QLineEdit::textEdited, this, &LMLumoraMusicOSXAppDelegate::controlTextDidChange);
+    connect(w->searchField(), &QLineEdit::returnPressed, this, [this] { doCommandBySelector(QStringLiteral("insertNewline:")); });
     connect(w->quitItem(), &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
 
     connect(w->closeItem(), &QAction::triggered, w, &QWidget::close);
@@ -213,6 +237,9 @@ void LMLumoraMusicOSXAppDelegate::showView(QWidget* page)
 void LMLumoraMusicOSXAppDelegate::showGraphView()
 {
     // The suggestion popup closes when the map opens (other page changes leave it open).
+    if (autocompletePopup_) {
+        autocompletePopup_->hide();
+    }
     showView(graphView());
     setMapAnimating(true);
 }
@@ -326,7 +353,7 @@ void LMLumoraMusicOSXAppDelegate::onForward()
 
 bool LMLumoraMusicOSXAppDelegate::helpIsShown() const
 {
-    return false;
+    return helpViewController_ && helpViewController_->isShown();
 }
 
 bool LMLumoraMusicOSXAppDelegate::deferIfHelpShown(void (LMLumoraMusicOSXAppDelegate::*action)(QObject*), QObject* sender)
@@ -395,8 +422,31 @@ void LMLumoraMusicOSXAppDelegate::onSendFacebook(QObject* sender)
     Log::line(QStringLiteral("Facebook post prepared (%1 characters); sharing is not available").arg(text.size()));
 }
 
-void LMLumoraMusicOSXAppDelegate::onHelp(QObject* /*sender*/)
+void LMLumoraMusicOSXAppDelegate::onHelp(QObject* sender)
 {
+    if (helpIsShown()) {
+        helpViewController_->hide();
+        return;
+    }
+    // The old panel goes with its controller, never left pointing at a controller that is gone.
+    if (helpViewController_) {
+        helpViewController_->hide();
+        helpViewController_.reset();
+    }
+    helpViewController_ = std::make_unique<HelpViewController>();
+    auto* anchor = qobject_cast<QWidget*>(sender);
+    if (!anchor) {
+        anchor = window_->helpButton();
+    }
+    if (!searchView()->isHidden()) {
+        helpViewController_->showSearchHelpFromSender(anchor);
+    } else if (!graphView()->isHidden()) {
+        helpViewController_->showGraphHelpFromSender(anchor);
+    } else if (!artistView()->isHidden()) {
+        helpViewController_->showArtistHelpFromSender(anchor);
+    } else if (!albumView()->isHidden()) {
+        helpViewController_->showAlbumHelpFromSender(anchor);
+    }
 }
 
 void LMLumoraMusicOSXAppDelegate::onAbout()
@@ -442,6 +492,9 @@ bool LMLumoraMusicOSXAppDelegate::windowShouldClose()
 void LMLumoraMusicOSXAppDelegate::windowWillClose()
 {
     setMapAnimating(false);
+    if (helpIsShown()) {
+        helpViewController_->hide();
+    }
 }
 
 void LMLumoraMusicOSXAppDelegate::windowDidResize()
@@ -609,6 +662,77 @@ void LMLumoraMusicOSXAppDelegate::parseUrl(const QString& url)
         showSearchView();
     }
     searchField()->setText(*name);
+    if (autocompletePopup_) {
+        autocompletePopup_->showFrom(searchField());
+        autocompletePopup_->startLoading();
+    }
+    if (echoNestAPIController_) {
+        echoNestAPIController_->suggestArtistsFor(makeSharedString(*name), SuggestionLimit);
+    }
+}
+
+// --- Search and suggestions ------------------------------------------------------------------
+
+void LMLumoraMusicOSXAppDelegate::controlTextDidChange(const QString& text)
+{
+    if (text.size() < 2) {
+        return;
+    }
+    // Earlier requests run on; their replies no longer match the field and are dropped.
+    if (autocompletePopup_) {
+        autocompletePopup_->startLoading();
+    }
+    if (echoNestAPIController_) {
+        echoNestAPIController_->suggestArtistsFor(makeSharedString(text), SuggestionLimit);
+    }
+}
+
+void LMLumoraMusicOSXAppDelegate::echoNestArtistSuggestRequestFinished(const QVariantMap& result)
+{
+    if (searchView()->isHidden()) {
+        return;
+    }
+    if (result.value(LMResultDictionary::StatusKey).toInt() != 3 || !result.value(LMResultDictionary::SuccessKey).toBool()) {
+        return;
+    }
+    const auto query = LMResultDictionary::object<const QString>(result.value(LMResultDictionary::QueryKey));
+    QLineEdit* field = searchField();
+    if (!query || *query != field->text()) {
+        return;
+    }
+    suggestedArtists_ = result.value(ENAPIController::ArtistsKey).value<ENArtistList>();
+    autocompletePopup_->showFrom(field);
+    autocompletePopup_->setArtists(suggestedArtists_);
+    // The listener goes on typing: the field keeps the keyboard, the insertion point at its end.
+    window_->activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    field->deselect();
+    field->setCursorPosition(int(field->text().size()));
+}
+
+bool LMLumoraMusicOSXAppDelegate::doCommandBySelector(const QString& selector)
+{
+    if (selector != QStringLiteral("insertNewline:")) {
+        return false;
+    }
+    const QString typed = searchField()->text().toLower();
+    for (const ENArtistPtr& artist : suggestedArtists_) {
+        if (artist && artist->name().toLower() == typed) {
+            graphView()->setArtist(artist);
+            showGraphView();
+            break;
+        }
+    }
+    return true;
+}
+
+void LMLumoraMusicOSXAppDelegate::autocompleteArtistSelected(const ENArtistPtr& artist)
+{
+    if (!artist) {
+        return;
+    }
+    graphView()->setArtist(artist);
+    showGraphView();
 }
 
 } // namespace lumora

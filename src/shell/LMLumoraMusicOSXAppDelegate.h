@@ -4,12 +4,14 @@
 
 #include "graph/GraphViewHost.h"
 #include "platform/NotificationObserver.h"
+#include "shell/AutocompleteViewControllerDelegate.h"
 #include "shell/LumoraWindowDelegate.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 
 #include <chrono>
 #include <functional>
@@ -24,6 +26,9 @@ class QWidget;
 namespace lumora {
 
 class AlbumView;
+class AutocompleteViewController;
+class ENAPIController;
+class HelpViewController;
 class ArtistView;
 class BaseContentView;
 class GraphView;
@@ -33,7 +38,10 @@ class OVAlbum;
 // The application's delegate: owns the main window, wires the subsystems together at start-up,
 // switches between the four pages (search, map, artist, album) with back and forward, answers
 // the window's buttons and menus, and keeps the window alive when the listener closes it.
-class LMLumoraMusicOSXAppDelegate : public QObject, public LumoraWindowDelegate, public GraphViewHost {
+class LMLumoraMusicOSXAppDelegate : public QObject,
+                                    public LumoraWindowDelegate,
+                                    public GraphViewHost,
+                                    public AutocompleteViewControllerDelegate {
     Q_OBJECT
 public:
     explicit LMLumoraMusicOSXAppDelegate(QObject* parent = nullptr);
@@ -60,6 +68,10 @@ public:
     QLineEdit* searchField() const;
     QAbstractButton* twitterButton() const;
     QAbstractButton* facebookButton() const;
+    ENAPIController* echoNestAPIController() const { return echoNestAPIController_.get(); }
+    AutocompleteViewController* autocompletePopup() const { return autocompletePopup_.get(); }
+    HelpViewController* helpViewController() const { return helpViewController_.get(); }
+    const ENArtistList& suggestedArtists() const { return suggestedArtists_; }
 
     // GraphViewHost
     QWidget* mainWindow() const override;
@@ -106,6 +118,13 @@ public:
     // The artist name an artist URL carries, or nothing when the URL is to be ignored.
     static std::optional<QString> artistNameFromUrl(const QString& url);
 
+    // The search field: typing asks for suggestions, Return opens an exact match.
+    void controlTextDidChange(const QString& text);
+    // Answers whether the field's command was handled here ("insertNewline:" always is).
+    bool doCommandBySelector(const QString& selector);
+    void echoNestArtistSuggestRequestFinished(const QVariantMap& result);
+    void autocompleteArtistSelected(const ENArtistPtr& artist) override;
+
     // The pages.
     void showView(QWidget* page);
     void showGraphView();
@@ -129,6 +148,11 @@ private:
     void watchApplicationState();
 
     std::unique_ptr<LumoraWindow> window_;
+    std::shared_ptr<ENAPIController> echoNestAPIController_;
+    std::unique_ptr<AutocompleteViewController> autocompletePopup_;
+    std::unique_ptr<HelpViewController> helpViewController_;
+    ENArtistList suggestedArtists_;
+    NotificationObserver suggestObserver_;
     bool graphViewWasAnimating_ = true;
     bool applicationHidden_ = false;
 };

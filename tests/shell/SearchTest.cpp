@@ -1,0 +1,238 @@
+#include "AppDelegateFixture.h"
+
+#include "graph/GraphView.h"
+#include "platform/BuildSettings.h"
+#include "shell/AutocompleteViewController.h"
+#include "shell/common/BaseContentView.h"
+#include "shell/common/Popover.h"
+#include "support/Artifacts.h"
+#include "support/LoopbackHttpPeer.h"
+#include "webservices/ENAPIController.h"
+#include "webservices/LMResultDictionary.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTableWidget>
+#include <QUrlQuery>
+
+namespace lumora {
+namespace {
+
+using test::LoopbackHttpPeer;
+using test::waitUntil;
+using Reply = LoopbackHttpPeer::Reply;
+
+QByteArray suggestReply(const QStringList& names)
+{
+    QByteArray artists;
+    int id = 1;
+    for (const QString& name : names) {
+        artists += "<artist><id>AR" + QByteArray::number(id++) + "</id><name>" + name.toHtmlEscaped().toUtf8() + "</name></artist>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response version=\"4.2\"><status><version>4.2</version>"
+           "<code>0</code><message>Success</message></status><artists>"
+        + artists + "</artists></response>";
+}
+
+// The music-metadata service on loopback: suggestions by the typed name, held while `hold` is
+// set so that the test decides the order of the replies.
+class Search : public test::AppDelegateFixture {
+protected:
+    void SetUp() override
+    {
+        BuildSettings::setOverride(QStringLiteral("LUMORA_ECHONEST_BASE_URL"), peer.url(QStringLiteral("/api/v4/")));
+        peer.setResponder([this](const http::HttpRequest& request) {
+            const QString name = QUrlQuery(QUrl(QString::fromUtf8(request.target)).query())
+                                     .queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+            Reply reply = Reply::xml(suggestReply(catalogue.value(name)));
+            return hold ? Reply::held(reply) : reply;
+        });
+        AppDelegateFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        AppDelegateFixture::TearDown();
+        BuildSettings::clearOverrides();
+    }
+
+    QLineEdit* field() const { return window()->searchField(); }
+    AutocompleteViewController* popup() const { return delegate->autocompletePopup(); }
+
+    QStringList rows() const
+    {
+        QStringList names;
+        for (int row = 0; row < popup()->tableView()->rowCount(); ++row) {
+            names << popup()->tableView()->item(row, 0)->text();
+        }
+        return names;
+    }
+
+    QString requestedName(int index) const
+    {
+        return QUrlQuery(QUrl(QString::fromUtf8(peer.requests().at(index).target)).query())
+            .queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+    }
+
+    void type(const QString& text)
+    {
+        field()->setFocus();
+        QTest::keyClicks(field(), text);
+    }
+
+    // Waits until the reply for the field's text was taken.
+    bool waitForSuggestions() { return waitUntil([&] { return popup()->isShown() && !popup()->isLoading(); }); }
+
+    LoopbackHttpPeer peer;
+    QHash<QString, QStringList> catalogue{
+        {QStringLiteral("ab"), {QStringLiteral("Abba")}},
+        {QStringLiteral("abc"), {QStringLiteral("ABC"), QStringLiteral("Abc Trio")}},
+        {QStringLiteral("moon"), {QStringLiteral("Moonfall"), QStringLiteral("MOONFALL Tribute")}},
+        {QStringLiteral("Blue Café"), {QStringLiteral("Blue Café")}},
+    };
+    bool hold = false;
+};
+
+TEST_F(Search, TypingAsksForThirtySuggestionsFromTheSecondCharacter)
+{
+    type(QStringLiteral("a"));
+    test::spin(200);
+    EXPECT_EQ(peer.requestCount(), 0);
+    EXPECT_FALSE(popup()->isLoading());
+
+    type(QStringLiteral("b"));
+    ASSERT_TRUE(peer.waitForRequests(1));
+    const QUrlQuery query(QUrl(QString::fromUtf8(peer.requests().at(0).target)).query());
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("name")), QStringLiteral("ab"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("results")), QStringLiteral("30"));
+    EXPECT_TRUE(popup()->isLoading());
+
+    ASSERT_TRUE(waitForSuggestions());
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Abba")});
+    // The popup never takes the keyboard: typing goes on in the field.
+    EXPECT_TRUE(field()->hasFocus());
+    EXPECT_FALSE(field()->hasSelectedText());
+    EXPECT_EQ(field()->cursorPosition(), 2);
+}
+
+TEST_F(Search, OnlyTheReplyForTheCurrentTextFillsThePopup)
+{
+    hold = true;
+    type(QStringLiteral("abc"));
+    ASSERT_TRUE(peer.waitForRequests(2));
+    ASSERT_EQ(requestedName(0), QStringLiteral("ab"));
+
+    // The late reply for "ab" arrives while the field reads "abc".
+    ASSERT_TRUE(peer.releaseNext());
+    test::spin(300);
+    EXPECT_FALSE(popup()->isShown());
+    EXPECT_TRUE(popup()->isLoading());
+
+    ASSERT_TRUE(peer.releaseNext());
+    ASSERT_TRUE(waitForSuggestions());
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("ABC"), QStringLiteral("Abc Trio")}));
+    EXPECT_EQ(delegate->suggestedArtists().size(), 2);
+    test::saveArtifact(QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(window()->frameGeometry()),
+        QStringLiteral("shell-02-suggestions"));
+}
+
+TEST_F(Search, RepliesThatFailAnyTestAreDropped)
+{
+    field()->setText(QStringLiteral("abc"));
+    const auto artists = ENArtistList{std::make_shared<ENArtist>(QStringLiteral("AR1"), QStringLiteral("ABC"))};
+    auto result = [&](int status, bool success, const QString& query) {
+        return QVariantMap{{LMResultDictionary::StatusKey, status},
+            {LMResultDictionary::SuccessKey, success},
+            {LMResultDictionary::QueryKey, LMResultDictionary::queryValue(makeSharedString(query))},
+            {ENAPIController::ArtistsKey, QVariant::fromValue(artists)}};
+    };
+    struct Case {
+        const char* name;
+        QVariantMap reply;
+        bool mapPage;
+    };
+    const Case cases[] = {
+        {"not finished", result(4, false, QStringLiteral("abc")), false},
+        {"timed out", result(5, false, QStringLiteral("abc")), false},
+        {"failed", result(3, false, QStringLiteral("abc")), false},
+        {"another case", result(3, true, QStringLiteral("Abc")), false},
+        {"no query", QVariantMap{{LMResultDictionary::StatusKey, 3}, {LMResultDictionary::SuccessKey, true}}, false},
+        {"map page shown", result(3, true, QStringLiteral("abc")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mapPage) {
+            delegate->showGraphView();
+        }
+        delegate->echoNestArtistSuggestRequestFinished(c.reply);
+        EXPECT_TRUE(delegate->suggestedArtists().isEmpty());
+        EXPECT_FALSE(popup()->isShown());
+    }
+    delegate->showSearchView();
+    delegate->echoNestArtistSuggestRequestFinished(result(3, true, QStringLiteral("abc")));
+    EXPECT_EQ(delegate->suggestedArtists(), artists);
+}
+
+TEST_F(Search, ReturnOpensTheMapOnlyForAnExactMatch)
+{
+    type(QStringLiteral("moon"));
+    ASSERT_TRUE(waitForSuggestions());
+
+    field()->setText(QStringLiteral("moonfal"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_FALSE(delegate->searchView()->isHidden());
+    EXPECT_FALSE(delegate->graphView()->artist());
+
+    field()->setText(QStringLiteral("moonfall"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(delegate->graphView()->artist());
+    EXPECT_EQ(delegate->graphView()->artist()->name(), QStringLiteral("Moonfall"));
+    EXPECT_FALSE(delegate->graphView()->isHidden());
+    EXPECT_FALSE(popup()->isShown());
+    EXPECT_TRUE(delegate->doCommandBySelector(QStringLiteral("insertNewline:")));
+    EXPECT_FALSE(delegate->doCommandBySelector(QStringLiteral("moveUp:")));
+}
+
+TEST_F(Search, PickingASuggestionOpensItsMap)
+{
+    type(QStringLiteral("moon"));
+    ASSERT_TRUE(waitForSuggestions());
+    QTableWidget* table = popup()->tableView();
+
+    // Below the last row: nothing starts and nothing stays selected.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(20, table->viewport()->height() - 5));
+    EXPECT_FALSE(delegate->graphView()->artist());
+    EXPECT_TRUE(table->selectedItems().isEmpty());
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(1, 0)).center());
+    ASSERT_TRUE(delegate->graphView()->artist());
+    EXPECT_EQ(delegate->graphView()->artist()->name(), QStringLiteral("MOONFALL Tribute"));
+    EXPECT_FALSE(delegate->graphView()->isHidden());
+    EXPECT_TRUE(table->selectedItems().isEmpty());
+    EXPECT_FALSE(popup()->isShown());
+}
+
+TEST_F(Search, AnEmptyReplyShowsTheEmptyTextAndStopsTheSpinner)
+{
+    type(QStringLiteral("zz"));
+    ASSERT_TRUE(waitForSuggestions());
+    EXPECT_EQ(popup()->tableView()->rowCount(), 0);
+    EXPECT_FALSE(popup()->emptyText()->isHidden());
+    EXPECT_FALSE(popup()->isLoading());
+}
+
+TEST_F(Search, AnArtistUrlStartsTheSuggestionSearch)
+{
+    delegate->parseUrl(QStringLiteral("lumoramusic://artist:Blue%20Caf%C3%A9"));
+    EXPECT_EQ(field()->text(), QStringLiteral("Blue Café"));
+    ASSERT_TRUE(peer.waitForRequests(1));
+    EXPECT_EQ(requestedName(0), QStringLiteral("Blue Café"));
+    ASSERT_TRUE(waitForSuggestions());
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Blue Café")});
+}
+
+} // namespace
+} // namespace lumora
