@@ -188,7 +188,7 @@ void LMLumoraMusicOSXAppDelegate::connectControls()
     connect(w->windowItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::reopenWindow);
 
     GraphView* map = w->graphView();
-    connect(w->copyMapItem(), &QAction::triggered, map, &GraphView::copyToClipboard);
+    connect(w->copyMapItem(), &QAction::triggered, map, [map] { map->copyToClipboard(); });
     connect(w->zoomInItem(), &QAction::triggered, map, &GraphView::onZoomIn);
     connect(w->zoomOutItem(), &QAction::triggered, map, &GraphView::onZoomOut);
     connect(w->zoomResetItem(), &QAction::triggered, map, &GraphView::onZoomReset);
