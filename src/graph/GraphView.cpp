@@ -13,9 +13,13 @@
 #include "platform/UserDefaults.h"
 #include "webservices/ENAPIController.h"
 #include "webservices/ENNearDuplicateArtistResolver.h"
+#include "webservices/LMImageStore.h"
 #include "webservices/LMResultDictionary.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QToolButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -107,6 +111,53 @@ void GraphView::setup()
     });
     setDelegate(this);
     artistsByNames_.clear();
+    buildZoomButtons();
+}
+
+void GraphView::buildZoomButtons()
+{
+    zoomButtons_ = new QWidget(this);
+    zoomButtons_->setObjectName(QStringLiteral("zoomButtons"));
+    zoomButtons_->setAttribute(Qt::WA_StyledBackground);
+    zoomButtons_->setStyleSheet(QStringLiteral(
+        "#zoomButtons { background: rgba(40, 40, 40, 200); border-radius: 6px; }"
+        "QToolButton { color: white; background: transparent; border: none; font-size: 16px; font-weight: bold;"
+        " min-width: 28px; min-height: 26px; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 40); border-radius: 4px; }"
+        "QToolButton:pressed { background: rgba(0, 0, 0, 80); }"));
+    auto* row = new QHBoxLayout(zoomButtons_);
+    row->setContentsMargins(4, 3, 4, 3);
+    row->setSpacing(2);
+    struct Button {
+        QString text;
+        QString tip;
+        void (GraphView::*action)();
+    };
+    const Button buttons[] = {
+        {QStringLiteral("\u2212"), tr("Zoom out"), &GraphView::onZoomOut},
+        {QStringLiteral("1:1"), tr("Actual size"), &GraphView::onZoomReset},
+        {QStringLiteral("+"), tr("Zoom in"), &GraphView::onZoomIn},
+    };
+    for (const Button& b : buttons) {
+        auto* button = new QToolButton(zoomButtons_);
+        button->setText(b.text);
+        button->setToolTip(b.tip);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, b.action);
+        row->addWidget(button);
+    }
+    zoomButtons_->adjustSize();
+    zoomButtons_->raise();
+}
+
+void GraphView::resizeEvent(QResizeEvent* event)
+{
+    LMScrollableGraphView::resizeEvent(event);
+    if (zoomButtons_) {
+        zoomButtons_->move(width() - zoomButtons_->width() - 14, height() - zoomButtons_->height() - 14);
+        zoomButtons_->raise();
+    }
 }
 
 // --- Collaborators ---------------------------------------------------------------------------
@@ -378,18 +429,21 @@ void GraphView::forceRedraw(const ENArtistPtr& artist)
     requestImageOf(artist);
 }
 
-QImage GraphView::storedImageOf(const ENArtistPtr& /*artist*/)
+QImage GraphView::storedImageOf(const ENArtistPtr& artist)
 {
-    return QImage();
+    return imageStore_ ? imageStore_->imageForItem(QVariant::fromValue(artist), graphView()->nodeSize()) : QImage();
 }
 
-void GraphView::requestImageOf(const ENArtistPtr& /*artist*/)
+void GraphView::requestImageOf(const ENArtistPtr& artist)
 {
+    if (imageStore_) {
+        imageStore_->downloadImageFor(QVariant::fromValue(artist));
+    }
 }
 
 QImage GraphView::defaultImage() const
 {
-    return QImage();
+    return imageStore_ ? imageStore_->defaultImage() : QImage();
 }
 
 // --- Clicks and the node menu ------------------------------------------------------------------

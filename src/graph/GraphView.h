@@ -114,8 +114,14 @@ public:
     // The share texts' cut of a name: at most `length` UTF-16 units, never half a pair.
     static QString leftWithoutSplittingPairs(const QString& text, qsizetype length);
 
+    QWidget* zoomButtons() const { return zoomButtons_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setup();
+    void buildZoomButtons();
     void setHelpArtist(ENArtistPtr artist);
     void setHelpStepComplete(const QString& key, bool takeNeighbour);
     void echoNestSimilarArtistSearchFinished(const Notification& notification);
@@ -145,6 +151,7 @@ private:
     // The failure alerts waiting or shown, so that a burst of failed replies raises each
     // distinct alert once.
     QSet<QString> pendingAlerts_;
+    QWidget* zoomButtons_ = nullptr;
 };
 
 } // namespace lumora
