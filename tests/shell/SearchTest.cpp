@@ -112,8 +112,10 @@ TEST_F(Search, TypingAsksForThirtySuggestionsFromTheSecondCharacter)
 
     ASSERT_TRUE(waitForSuggestions());
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Abba")});
-    // The popup never takes the keyboard: typing goes on in the field.
-    EXPECT_TRUE(field()->hasFocus());
+    // The popup never takes the keyboard: typing goes on in the field. (Which window the X
+    // server makes active is shared with the other tests running beside this one.)
+    EXPECT_EQ(window()->focusWidget(), field());
+    EXPECT_EQ(popup()->view()->focusWidget(), nullptr);
     EXPECT_FALSE(field()->hasSelectedText());
     EXPECT_EQ(field()->cursorPosition(), 2);
 }
