@@ -104,10 +104,22 @@ TEST(LMForceDirectedLayout, SpringsFollowEdgesAddedAfterTheGraphWasSet)
     Fixture f({QPointF(0, 0), QPointF(30, 0)});
     f.layout.step();
     EXPECT_EQ(f.position(1), QPointF(30, 0));
-    f.graph->addEdgeWithSource(0, 1);
+    const auto edge = f.graph->addEdgeWithSource(0, 1);
     f.layout.step();
     EXPECT_GT(f.position(0).x(), 0.0);
     EXPECT_LT(f.position(1).x(), 30.0);
+
+    // A new weight takes effect at the next step: at its rest length the spring lets go.
+    edge->setWeight(float(f.position(1).x() - f.position(0).x()) / 10.0f);
+    const QPointF before = f.position(1);
+    f.layout.step();
+    EXPECT_NEAR(f.position(1).x(), before.x(), 1e-4);
+
+    // Removing the edge removes the spring.
+    f.graph->removeObjectFromEdgesAtIndex(0);
+    f.layout.setPositionOfNodeWithIndex(1, QPointF(90, 0));
+    f.layout.step();
+    EXPECT_EQ(f.position(1), QPointF(90, 0));
 }
 
 TEST(LMParticle, MotionIsCappedAndClearsThePendingForce)

@@ -36,6 +36,8 @@ void LMForceDirectedLayout::setGraph(const std::shared_ptr<LMGraph>& graph)
     }
     constraints_.clear();
     nodesObservation_.reset();
+    springs_.clear();
+    springsValid_ = false;
     LMGraphAlgorithm::setGraph(graph);
     if (graph) {
         nodesObservation_ = graph->addObserver(LMGraph::NodesKey, [this](const LMListChange& change) {
@@ -198,11 +200,11 @@ void LMForceDirectedLayout::repelSequentially(qsizetype count, double chargeTerm
 void LMForceDirectedLayout::refreshSprings()
 {
     const LMGraph* graph = this->graph().get();
-    if (graph == springsGraph_ && (!graph || graph->revision() == springsRevision_)) {
+    if (springsValid_ && (!graph || graph->revision() == springsRevision_)) {
         return;
     }
     springs_.clear();
-    springsGraph_ = graph;
+    springsValid_ = true;
     if (!graph) {
         return;
     }

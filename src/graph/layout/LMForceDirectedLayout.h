@@ -129,9 +129,9 @@ private:
     QList<LMSpringConstraintPtr> constraints_;
     LMListObservation nodesObservation_;
 
-    // Edge index pairs, derived again whenever the graph's revision moves.
+    // Edge index pairs of the current graph, derived again whenever its revision moves.
     std::vector<Spring> springs_;
-    const LMGraph* springsGraph_ = nullptr;
+    bool springsValid_ = false;
     quint64 springsRevision_ = 0;
 
     // The step's working copy of the particles, as arrays.
