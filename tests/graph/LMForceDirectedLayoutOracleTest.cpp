@@ -162,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Scenario{"mediumOneThread", 300, 40, 1, false, true},
                     Scenario{"mediumThreads", 300, 40, 3, false, true},
                     Scenario{"largeAllThreads", 777, 25, 0, false, true},
-                    Scenario{"largeCoincident", 520, 12, 0, true, true}),
+                    Scenario{"largeCoincident", 520, 12, 0, true, true},
+                    Scenario{"veryLarge", 2100, 4, 0, true, true}),
     [](const testing::TestParamInfo<Scenario>& param) { return std::string(param.param.name); });
 
 } // namespace

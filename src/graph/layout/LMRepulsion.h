@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
 namespace lumora {
 
@@ -30,6 +31,7 @@ public:
 
 private:
     std::unique_ptr<LMWorkerPool> pool_;
+    std::vector<float> tiles_;
 };
 
 } // namespace lumora
