@@ -3,6 +3,8 @@
 #include "graph/gl/EAGLBitmapForTexture.h"
 #include "graph/gl/EAGLTexture.h"
 #include "graph/gl/GLDrawing.h"
+#include "graph/gl/LMQuadBatch.h"
+#include "graph/gl/LMTextureAtlas.h"
 #include "graph/gl/TextDrawing.h"
 
 #include "support/LogCapture.h"
@@ -203,4 +205,60 @@ TEST(TextDrawing, SizeIsOneTallerThanTheLinesAndWrapsInTheBox)
     // Lines that do not fit into the box are not laid out.
     const QSizeF shallow = TextDrawing::sizeWithFont(longName, font, QSizeF(80, metrics.height() * 1.5), 0);
     EXPECT_NEAR(shallow.height(), metrics.height() + 1.0, 0.5);
+}
+
+TEST(LMTextureAtlas, TexturesShareAPageAndDrawInOneCall)
+{
+    const QColor colours[] = {Qt::red, Qt::blue, Qt::green};
+    ScriptedGLView view;
+    view.resize(200, 60);
+    auto atlas = std::make_shared<LMTextureAtlas>(256);
+    std::vector<std::unique_ptr<EAGLTexture>> textures;
+    int drawCalls = 0;
+    view.setScript([&](ScriptedGLView&) {
+        clearWhite();
+        if (textures.empty()) {
+            for (const QColor& colour : colours) {
+                EAGLBitmapForTexture bitmap(QSizeF(50, 40));
+                bitmap.context()->fillRect(QRectF(0, 0, 50, 40), colour);
+                textures.push_back(EAGLTexture::fromBitmap(bitmap, atlas));
+            }
+        }
+        LMQuadBatch batch;
+        for (size_t i = 0; i < textures.size(); ++i) {
+            batch.add(*textures[i], QRectF(10 + 60 * static_cast<double>(i), 10, 50, 40));
+        }
+        batch.flush();
+        drawCalls = batch.drawCalls();
+    });
+    const QImage frame = view.renderFrameForTesting();
+    ASSERT_EQ(textures.size(), 3u);
+    for (const auto& texture : textures) {
+        ASSERT_NE(texture, nullptr);
+        EXPECT_TRUE(texture->isInAtlas());
+        EXPECT_EQ(texture->textureName(), textures[0]->textureName());
+        EXPECT_EQ(texture->size(), QSizeF(64, 64));
+        EXPECT_EQ(texture->contentSize(), QSizeF(50, 40));
+    }
+    EXPECT_NE(textures[0]->textureRect(), textures[1]->textureRect());
+    EXPECT_EQ(drawCalls, 1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(near(frame.pixelColor(12 + 60 * i, 12), colours[i])) << i;
+        EXPECT_TRUE(near(frame.pixelColor(58 + 60 * i, 48), colours[i])) << i;
+        EXPECT_TRUE(near(frame.pixelColor(62 + 60 * i, 30), Qt::white)) << i; // no bleeding from neighbours
+    }
+    EXPECT_EQ(atlas->pageCount(), 1);
+
+    // A released cell is handed out again: 16 cells of 64 fit a 256 page.
+    EAGLView::ContextLocker lock(view);
+    textures.clear();
+    std::vector<std::unique_ptr<EAGLTexture>> many;
+    for (int i = 0; i < 16; ++i) {
+        EAGLBitmapForTexture bitmap(QSizeF(64, 64));
+        many.push_back(EAGLTexture::fromBitmap(bitmap, atlas));
+        EXPECT_TRUE(many.back()->isInAtlas());
+    }
+    EXPECT_EQ(atlas->pageCount(), 1);
+    EAGLBitmapForTexture large(QSizeF(200, 200)); // half a page or more stands alone
+    EXPECT_FALSE(EAGLTexture::fromBitmap(large, atlas)->isInAtlas());
 }

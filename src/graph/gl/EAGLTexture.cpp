@@ -74,9 +74,26 @@ std::unique_ptr<EAGLTexture> EAGLTexture::fromImage(const QImage& picture)
     return texture;
 }
 
-std::unique_ptr<EAGLTexture> EAGLTexture::fromBitmap(EAGLBitmapForTexture& bitmap)
+std::unique_ptr<EAGLTexture> EAGLTexture::createInAtlas(const std::shared_ptr<LMTextureAtlas>& atlas, QSize storage)
 {
-    auto texture = create();
+    if (atlas && QOpenGLContext::currentContext()) {
+        const LMTextureAtlas::Cell cell = atlas->allocate(storage);
+        if (cell.isValid()) {
+            std::unique_ptr<EAGLTexture> texture(new EAGLTexture);
+            texture->context_ = QOpenGLContext::currentContext();
+            texture->name_ = cell.page;
+            texture->atlas_ = atlas;
+            texture->cell_ = cell;
+            return texture;
+        }
+    }
+    return create();
+}
+
+std::unique_ptr<EAGLTexture> EAGLTexture::fromBitmap(EAGLBitmapForTexture& bitmap,
+                                                     const std::shared_ptr<LMTextureAtlas>& atlas)
+{
+    auto texture = createInAtlas(atlas, bitmap.size());
     if (texture) {
         texture->loadBitmap(bitmap, EAGLTexturePixelFormatRGBA8888, bitmap.contentSize());
     }
@@ -86,18 +103,37 @@ std::unique_ptr<EAGLTexture> EAGLTexture::fromBitmap(EAGLBitmapForTexture& bitma
 std::unique_ptr<EAGLTexture> EAGLTexture::fromString(const QString& text, const QSizeF& constraint,
                                                      const QColor& color, const QFont& font, unsigned /*alignment*/,
                                                      unsigned lineBreakMode, const QColor& shadowColor,
-                                                     const QSizeF& shadowOffset, double shadowBlur)
+                                                     const QSizeF& shadowOffset, double shadowBlur,
+                                                     const std::shared_ptr<LMTextureAtlas>& atlas)
 {
-    auto texture = create();
+    if (!QOpenGLContext::currentContext()) {
+        LMLog(QStringLiteral("cannot construct texture when no OpenGL context is active"));
+        return nullptr;
+    }
+    const auto bitmap =
+        bitmapForString(text, constraint, color, font, lineBreakMode, shadowColor, shadowOffset, shadowBlur);
+    auto texture = createInAtlas(atlas, bitmap->size());
     if (!texture) {
         return nullptr;
     }
+    texture->loadBitmap(*bitmap, EAGLTexturePixelFormatRGBA8888, bitmap->contentSize());
+    if (!texture->isInAtlas()) {
+        texture->setFilters(GL_LINEAR, GL_NEAREST);
+    }
+    return texture;
+}
+
+std::unique_ptr<EAGLBitmapForTexture> EAGLTexture::bitmapForString(const QString& text, const QSizeF& constraint,
+                                                                    const QColor& color, const QFont& font,
+                                                                    unsigned lineBreakMode, const QColor& shadowColor,
+                                                                    const QSizeF& shadowOffset, double shadowBlur)
+{
     const QSizeF t = TextDrawing::sizeWithFont(text, font, constraint, lineBreakMode);
     const double b = shadowBlur;
     const double dx = shadowOffset.width();
     const double dy = shadowOffset.height();
-    EAGLBitmapForTexture bitmap(QSizeF(2 * b + t.width() + dx, 2 * b + t.height() + dy));
-    QPainter* painter = bitmap.context();
+    auto bitmap = std::make_unique<EAGLBitmapForTexture>(QSizeF(2 * b + t.width() + dx, 2 * b + t.height() + dy));
+    QPainter* painter = bitmap->context();
     const QRectF box(b, b, t.width(), t.height());
     if (shadowColor.isValid()) {
         // No blur filter on the raster engine: the shadow is the text drawn once, offset.
@@ -106,13 +142,16 @@ std::unique_ptr<EAGLTexture> EAGLTexture::fromString(const QString& text, const 
     }
     painter->setPen(color);
     TextDrawing::drawInRect(*painter, text, box, font, lineBreakMode, TextAlignmentCenter);
-    texture->loadBitmap(bitmap, EAGLTexturePixelFormatRGBA8888, bitmap.contentSize());
-    texture->setFilters(GL_LINEAR, GL_NEAREST);
-    return texture;
+    bitmap->image(); // ends the painting
+    return bitmap;
 }
 
 EAGLTexture::~EAGLTexture()
 {
+    if (cell_.isValid()) {
+        atlas_->release(cell_);
+        return;
+    }
     if (name_ == 0) {
         return;
     }
@@ -182,6 +221,15 @@ void EAGLTexture::loadData(const void* data, int format, const QSize& size, QSiz
         LMLog(QStringLiteral("cannot load texture when no OpenGL context is active"));
         return;
     }
+    if (cell_.isValid() && (size.width() != cell_.cellSize.width() || size.height() != cell_.cellSize.height())) {
+        // Storage of another size than the cell: the texture leaves the atlas.
+        atlas_->release(cell_);
+        atlas_.reset();
+        cell_ = {};
+        name_ = 0;
+        glGenTextures(1, &name_);
+        setFilters(GL_LINEAR, GL_NEAREST);
+    }
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, name_);
@@ -189,6 +237,17 @@ void EAGLTexture::loadData(const void* data, int format, const QSize& size, QSiz
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     // Rows of alpha and 5-6-5 data are not padded to four bytes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (cell_.isValid()) {
+        const GLenum dataFormat = format == EAGLTexturePixelFormatA8 ? GL_ALPHA : GL_RGBA;
+        if (format == EAGLTexturePixelFormatRGBA8888 || format == EAGLTexturePixelFormatA8) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, cell_.origin.x(), cell_.origin.y(), size.width(), size.height(),
+                            dataFormat, GL_UNSIGNED_BYTE, data);
+        } else if (format == EAGLTexturePixelFormatRGB565) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, cell_.origin.x(), cell_.origin.y(), size.width(), size.height(), GL_RGB,
+                            GL_UNSIGNED_SHORT_5_6_5, data);
+        }
+        format = -1;
+    }
     switch (format) {
     case EAGLTexturePixelFormatRGBA8888:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
@@ -208,6 +267,17 @@ void EAGLTexture::loadData(const void* data, int format, const QSize& size, QSiz
     glReportErrors();
 }
 
+QRectF EAGLTexture::textureRect() const
+{
+    if (!cell_.isValid()) {
+        return QRectF(0, 0, maxS_, maxT_);
+    }
+    const double pw = cell_.pageSize.width();
+    const double ph = cell_.pageSize.height();
+    return QRectF(cell_.origin.x() / pw, cell_.origin.y() / ph, maxS_ * cell_.cellSize.width() / pw,
+                  maxT_ * cell_.cellSize.height() / ph);
+}
+
 void EAGLTexture::activate() const
 {
     glBindTexture(GL_TEXTURE_2D, name_);
@@ -215,6 +285,9 @@ void EAGLTexture::activate() const
 
 void EAGLTexture::setFilters(unsigned minFilter, unsigned magFilter)
 {
+    if (cell_.isValid()) {
+        return; // a shared page keeps the page's filters
+    }
     activate();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilter));
@@ -232,8 +305,13 @@ void EAGLTexture::drawInRect(const QRectF& rect) const
     const float y = static_cast<float>(rect.y());
     const float w = static_cast<float>(rect.width());
     const float h = static_cast<float>(rect.height());
+    const QRectF r = textureRect();
+    const float s0 = static_cast<float>(r.left());
+    const float t0 = static_cast<float>(r.top());
+    const float s1 = static_cast<float>(r.left() + r.width());
+    const float t1 = static_cast<float>(r.top() + r.height());
     const float v[] = {x, y, x, y + h, x + w, y, x + w, y + h};
-    const float tc[] = {0, 0, 0, maxT_, maxS_, 0, maxS_, maxT_};
+    const float tc[] = {s0, t0, s0, t1, s1, t0, s1, t1};
     activate();
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -8,6 +8,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include "graph/gl/LMTextureAtlas.h"
+
 #include <memory>
 
 class QOpenGLContext;
@@ -35,12 +37,21 @@ public:
     // An empty texture; nullptr (logged) without a current context or when OpenGL fails.
     static std::unique_ptr<EAGLTexture> create();
     static std::unique_ptr<EAGLTexture> fromImage(const QImage& picture);
-    static std::unique_ptr<EAGLTexture> fromBitmap(EAGLBitmapForTexture& bitmap);
+    // With an atlas, the texture takes a cell of a shared page when one suits its storage
+    // size; its sizes and coordinates stay those of a texture of its own.
+    static std::unique_ptr<EAGLTexture> fromBitmap(EAGLBitmapForTexture& bitmap,
+                                                   const std::shared_ptr<LMTextureAtlas>& atlas = nullptr);
     // The text rendered in the constraint box; texts are always centred.
     static std::unique_ptr<EAGLTexture> fromString(const QString& text, const QSizeF& constraint, const QColor& color,
                                                    const QFont& font, unsigned alignment, unsigned lineBreakMode,
                                                    const QColor& shadowColor, const QSizeF& shadowOffset,
-                                                   double shadowBlur);
+                                                   double shadowBlur,
+                                                   const std::shared_ptr<LMTextureAtlas>& atlas = nullptr);
+    // The bitmap fromString() uploads.
+    static std::unique_ptr<EAGLBitmapForTexture> bitmapForString(const QString& text, const QSizeF& constraint,
+                                                                  const QColor& color, const QFont& font,
+                                                                  unsigned lineBreakMode, const QColor& shadowColor,
+                                                                  const QSizeF& shadowOffset, double shadowBlur);
 
     // (Re)fill the texture. A null picture leaves it with zero sizes. A picture beyond the
     // largest texture OpenGL allows is scaled down to fit.
@@ -62,13 +73,19 @@ public:
     QSizeF displaySize() const { return contentSize_ / contentScaleFactor_; }
     float maxS() const { return maxS_; }
     float maxT() const { return maxT_; }
+    // The OpenGL texture holding the picture (a shared page for a texture in an atlas).
     unsigned textureName() const { return name_; }
+    // The picture's texture coordinates in that texture: (0, 0, maxS, maxT) for a texture of
+    // its own.
+    QRectF textureRect() const;
+    bool isInAtlas() const { return cell_.isValid(); }
 
     // The largest side the current context accepts (0 without one).
     static int maximumTextureSide();
 
 private:
     EAGLTexture() = default;
+    static std::unique_ptr<EAGLTexture> createInAtlas(const std::shared_ptr<LMTextureAtlas>& atlas, QSize storage);
 
     unsigned name_ = 0;
     QOpenGLContext* context_ = nullptr;
@@ -77,6 +94,8 @@ private:
     double contentScaleFactor_ = 1.0;
     float maxS_ = 0;
     float maxT_ = 0;
+    std::shared_ptr<LMTextureAtlas> atlas_;
+    LMTextureAtlas::Cell cell_;
 };
 
 } // namespace lumora

@@ -3,6 +3,8 @@
 #include "graph/gl/EAGLBitmapForTexture.h"
 #include "graph/gl/EAGLTexture.h"
 #include "graph/gl/GLDrawing.h"
+#include "graph/gl/LMQuadBatch.h"
+#include "graph/gl/LMTextureAtlas.h"
 #include "graph/gl/TextDrawing.h"
 #include "platform/Log.h"
 
@@ -441,7 +443,7 @@ void LMGraphNodeView::updateNodeTextureWithImage(const QImage& picture)
     drawOnCGContext(*bitmap.context(), QPointF((w + s) / 2, (h + s) / 2), picture, LMGraphNodeLabelPositionNone);
     shadow_ = shadow;
     pulsating_ = pulsating;
-    setTexture(EAGLTexture::fromBitmap(bitmap));
+    setTexture(EAGLTexture::fromBitmap(bitmap, atlas_));
 }
 
 void LMGraphNodeView::updateLabelTexture()
@@ -451,7 +453,7 @@ void LMGraphNodeView::updateLabelTexture()
         return;
     }
     labelTexture_ = EAGLTexture::fromString(node_->name(), labelSizeForPosition(labelPosition_), Qt::black, font_,
-                                            TextAlignmentCenter, lineBreakMode_, QColor(), QSizeF(0, 0), 0.0);
+                                            TextAlignmentCenter, lineBreakMode_, QColor(), QSizeF(0, 0), 0.0, atlas_);
 }
 
 void LMGraphNodeView::drawLabelOnCurrentEAGLContext()
@@ -477,57 +479,93 @@ LMGraphNodeView::PulseFrame LMGraphNodeView::pulseFrame(int c)
     return {6, fading < 0.9f ? fading : 0.9f};
 }
 
-void LMGraphNodeView::drawOnCurrentEAGLContext(bool withLabel, bool fakeAntialias)
+void LMGraphNodeView::updateNodeTextureIfNeeded()
 {
-    const double hw = size_.width() / 2;
-    const double hh = size_.height() / 2;
     if (!texture_ || textureNeedsUpdate_) {
         updateNodeTextureWithImage(storedImageForTexture_);
         storedImageForTexture_ = QImage();
         textureNeedsUpdate_ = false;
     }
-    const double x = position_.x();
-    const double y = position_.y();
+}
+
+QPointF LMGraphNodeView::nodeTextureOrigin() const
+{
+    const QSizeF d = texture_->displaySize();
+    return QPointF(position_.x() - d.width() / 2, position_.y() - d.height() / 2);
+}
+
+void LMGraphNodeView::drawPulseRing(bool fakeAntialias)
+{
+    const double hw = size_.width() / 2;
+    const double hh = size_.height() / 2;
+    const PulseFrame frame = pulseFrame(pulsatingCount_);
+    const float rx = static_cast<float>(hw / contentScaleFactor_ + frame.growth);
+    const float ry = static_cast<float>(hh / contentScaleFactor_ + frame.growth);
+    const float grey = 0.2f;
+    const float fx = static_cast<float>(position_.x());
+    const float fy = static_cast<float>(position_.y());
+    switch (shape_) {
+    case LMGraphNodeShapeRoundedRectangle:
+        glColor4f(grey, grey, grey, frame.alpha);
+        glDrawRoundedRectFrame(static_cast<float>(cornerRadius_), 2.0f, fx - rx, fy - ry, 2 * rx, 2 * ry);
+        break;
+    case LMGraphNodeShapeRectangle:
+        glColor4f(grey, grey, grey, frame.alpha);
+        glLineWidth(2.0f);
+        glDrawRect(false, fx - rx, fy - ry, 2 * rx, 2 * ry);
+        break;
+    case LMGraphNodeShapeEllipse:
+        if (fakeAntialias) {
+            glColor4f(grey, grey, grey, frame.alpha * 0.8f);
+            glDrawRing(96, rx, ry, fx, fy, 3.0f);
+        }
+        glColor4f(grey, grey, grey, frame.alpha);
+        glDrawRing(96, rx, ry, fx, fy, 2.0f);
+        break;
+    }
+    ++pulsatingCount_;
+    if (pulsatingCount_ > 24) {
+        pulsatingCount_ = 0;
+    }
+}
+
+void LMGraphNodeView::drawOnCurrentEAGLContext(bool withLabel, bool fakeAntialias)
+{
+    updateNodeTextureIfNeeded();
     if (texture_) {
-        const QSizeF d = texture_->displaySize();
         glEnable(GL_TEXTURE_2D);
         glColor4f(1, 1, 1, 1);
-        texture_->drawAtPoint(QPointF(x - d.width() / 2, y - d.height() / 2));
+        texture_->drawAtPoint(nodeTextureOrigin());
         glDisable(GL_TEXTURE_2D);
     }
     if (pulsating_) {
-        const PulseFrame frame = pulseFrame(pulsatingCount_);
-        const float rx = static_cast<float>(hw / contentScaleFactor_ + frame.growth);
-        const float ry = static_cast<float>(hh / contentScaleFactor_ + frame.growth);
-        const float grey = 0.2f;
-        const float fx = static_cast<float>(x);
-        const float fy = static_cast<float>(y);
-        switch (shape_) {
-        case LMGraphNodeShapeRoundedRectangle:
-            glColor4f(grey, grey, grey, frame.alpha);
-            glDrawRoundedRectFrame(static_cast<float>(cornerRadius_), 2.0f, fx - rx, fy - ry, 2 * rx, 2 * ry);
-            break;
-        case LMGraphNodeShapeRectangle:
-            glColor4f(grey, grey, grey, frame.alpha);
-            glLineWidth(2.0f);
-            glDrawRect(false, fx - rx, fy - ry, 2 * rx, 2 * ry);
-            break;
-        case LMGraphNodeShapeEllipse:
-            if (fakeAntialias) {
-                glColor4f(grey, grey, grey, frame.alpha * 0.8f);
-                glDrawRing(96, rx, ry, fx, fy, 3.0f);
-            }
-            glColor4f(grey, grey, grey, frame.alpha);
-            glDrawRing(96, rx, ry, fx, fy, 2.0f);
-            break;
-        }
-        ++pulsatingCount_;
-        if (pulsatingCount_ > 24) {
-            pulsatingCount_ = 0;
-        }
+        drawPulseRing(fakeAntialias);
     }
     if (withLabel) {
         drawLabelOnCurrentEAGLContext();
+    }
+}
+
+void LMGraphNodeView::addToBatch(LMQuadBatch& batch, bool fakeAntialias)
+{
+    updateNodeTextureIfNeeded();
+    if (texture_) {
+        batch.add(*texture_, QRectF(nodeTextureOrigin(), texture_->displaySize()));
+    }
+    if (pulsating_) {
+        batch.flush();
+        drawPulseRing(fakeAntialias);
+    }
+}
+
+void LMGraphNodeView::addLabelToBatch(LMQuadBatch& batch)
+{
+    if (!labelTexture_) {
+        updateLabelTexture();
+    }
+    if (labelTexture_) {
+        const QSizeF d = labelTexture_->displaySize();
+        batch.add(*labelTexture_, QRectF(labelBoundsForPosition(labelPosition_, d).topLeft(), d));
     }
 }
 

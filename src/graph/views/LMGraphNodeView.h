@@ -22,6 +22,8 @@ class QPainterPath;
 namespace lumora {
 
 class EAGLTexture;
+class LMQuadBatch;
+class LMTextureAtlas;
 
 enum LMGraphNodeShape : int {
     LMGraphNodeShapeEllipse = 0,
@@ -118,6 +120,12 @@ public:
     // OpenGL drawing, with the context current (inside the graph view's frame).
     void drawOnCurrentEAGLContext(bool withLabel, bool fakeAntialias);
     void drawLabelOnCurrentEAGLContext();
+    // The same drawing, with the textured quads collected into a batch (the pulse ring draws
+    // what the batch holds first, so that the order on screen stays the same).
+    void addToBatch(LMQuadBatch& batch, bool fakeAntialias);
+    void addLabelToBatch(LMQuadBatch& batch);
+    // Textures are taken from this atlas when set (the graph view shares one among its nodes).
+    void setTextureAtlas(std::shared_ptr<LMTextureAtlas> atlas) { atlas_ = std::move(atlas); }
 
     // QPainter drawing (used to build the textures).
     void drawOnCGContext(QPainter& painter, QPointF center, const QImage& picture,
@@ -151,6 +159,9 @@ private:
     void updateNodeTextureWithImage(const QImage& picture);
     void updateLabelTexture();
     void setTexture(std::unique_ptr<EAGLTexture> texture);
+    void updateNodeTextureIfNeeded();
+    void drawPulseRing(bool fakeAntialias);
+    QPointF nodeTextureOrigin() const;
 
     double cornerRadius_ = 8.0;
     QColor fillColor_;
@@ -175,6 +186,7 @@ private:
     std::atomic<bool> hasTexture_{false};
     int pulsatingCount_ = 0;
     ChangeHook changeHook_;
+    std::shared_ptr<LMTextureAtlas> atlas_;
 };
 
 using LMGraphNodeViewPtr = std::shared_ptr<LMGraphNodeView>;

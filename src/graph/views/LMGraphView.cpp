@@ -3,6 +3,8 @@
 #include "graph/gl/EAGLTexture.h"
 #include "graph/gl/GLDrawing.h"
 #include "graph/gl/GLErrors.h"
+#include "graph/gl/LMQuadBatch.h"
+#include "graph/gl/LMTextureAtlas.h"
 #include "graph/views/LMGraphViewDelegate.h"
 #include "platform/Log.h"
 
@@ -41,6 +43,7 @@ LMGraphView::LMGraphView(QWidget* parent, std::shared_ptr<LMGraph> graph)
     zoomScale_ = 1.0f;
     glowColor_ = QColor::fromRgbF(0.0f, 0.5f, 1.0f, 1.0f);
     layout_ = std::make_shared<LMForceDirectedLayout>();
+    textureAtlas_ = std::make_shared<LMTextureAtlas>();
     focusConstraint_ = std::make_shared<LMSpringConstraint>(nullptr, QPointF(width() / 2.0, height() / 2.0));
     layout_->addConstraint(focusConstraint_);
     clock_ = monotonicSeconds;
@@ -53,10 +56,17 @@ LMGraphView::~LMGraphView()
     // The render thread calls step() and render(), which use this object's members.
     invalidateDisplayLink();
     ContextLocker lock(*this);
+    // Node views may outlive the view in other hands; their textures may not outlive its
+    // context.
+    for (const auto& view : nodeViews_) {
+        view->releaseTextures();
+        view->setTextureAtlas(nullptr);
+    }
     setGraph(nullptr);
     nodeViewBeingDragged_.reset();
     nodeViews_.clear();
     backgroundImage_.reset();
+    textureAtlas_.reset();
 }
 
 // Graph and layout ------------------------------------------------------------------------
@@ -66,6 +76,9 @@ void LMGraphView::setGraph(const std::shared_ptr<LMGraph>& graph)
     ContextLocker lock(*this);
     if (graph == graph_) {
         return;
+    }
+    for (const auto& view : nodeViews_) {
+        view->releaseTextures();
     }
     nodeViews_.clear();
     setNodeViewBeingDragged(nullptr);
@@ -116,6 +129,7 @@ void LMGraphView::nodesChanged(const LMListChange& change)
             if (nodeViews_.at(*it) == nodeViewBeingDragged_) {
                 setNodeViewBeingDragged(nullptr);
             }
+            nodeViews_.at(*it)->releaseTextures();
             nodeViews_.removeAt(*it);
         }
     }
@@ -146,6 +160,7 @@ void LMGraphView::addNodeViewsAsNeeded()
         view->setShape(nodeShape_);
         view->setShadowColor(glowColor_);
         view->setStrokeWidth(strokeWidth_);
+        view->setTextureAtlas(textureAtlas_);
         view->setChangeHook([self](const std::function<void()>& change) {
             if (self) {
                 ContextLocker hold(*self);
@@ -638,19 +653,23 @@ void LMGraphView::render()
         // Room for the label (up to twice the node's width) and the pulse ring.
         return b.adjusted(-b.width() - 10, -b.height() - 10, b.width() + 10, b.height() + 10).intersects(visible);
     };
+    // Bodies, then every label above every body; quads sharing a texture page go in one call.
     std::vector<char> shown(static_cast<size_t>(viewCount));
+    LMQuadBatch batch;
     for (qsizetype i = 0; i < viewCount; ++i) {
         LMGraphNodeView& view = *nodeViews_.at(i);
         shown[i] = onScreen(view);
         if (shown[i]) {
-            view.drawOnCurrentEAGLContext(false, true);
+            view.addToBatch(batch, true);
         }
     }
+    batch.flush();
     for (qsizetype i = 0; i < viewCount; ++i) {
         if (shown[i]) {
-            nodeViews_.at(i)->drawLabelOnCurrentEAGLContext();
+            nodeViews_.at(i)->addLabelToBatch(batch);
         }
     }
+    batch.flush();
     glPopMatrix();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }

@@ -29,6 +29,7 @@ namespace lumora {
 
 class EAGLTexture;
 class LMGraphViewDelegate;
+class LMTextureAtlas;
 
 // The OpenGL view that shows a graph as a living map. Each display-link tick advances the
 // force-directed layout by the time since the previous tick (at most 0.1 s) and draws the frame
@@ -214,6 +215,7 @@ private:
     QColor edgeColor_{Qt::black};
     double edgeWidth_ = 2.0;
     std::unique_ptr<EAGLTexture> backgroundImage_;
+    std::shared_ptr<LMTextureAtlas> textureAtlas_;
     QColor secondaryBackgroundColor_{Qt::lightGray};
     int backgroundStyle_ = 1;
     LMGraphNodeViewPtr nodeViewBeingDragged_;
