@@ -5,7 +5,11 @@
 
 #include "support/Wait.h"
 
+#include "GLTestSupport.h"
+#include "graph/model/LMGraph.h"
+
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -181,4 +185,36 @@ TEST(LMScrollableGraphView, WheelOverEmptyMapScrollsIt)
                         Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view, &zoomOut);
     EXPECT_LT(view->zoomScale(), zoom);
+}
+
+TEST(LMScrollableGraphView, GrabShowsTheMapUnderOverlayWidgets)
+{
+    LMScrollableGraphView host;
+    host.resize(480, 320);
+    auto graph = std::make_shared<LMGraph>();
+    LMGraphView* view = host.graphView();
+    view->setGraph(graph);
+    view->setBackgroundColor(QColor(179, 179, 179));
+    {
+        EAGLView::ContextLocker lock(*view);
+        const LMGraphNodePtr a = graph->addNodeWithName(QStringLiteral("Miles Davis"));
+        const LMGraphNodePtr b = graph->addNodeWithName(QStringLiteral("John Coltrane"));
+        graph->addEdgeWithSourceNode(a, b);
+        view->setPositionOfNode(a, QPointF(140, 160));
+        view->setPositionOfNode(b, QPointF(340, 160));
+    }
+    auto* button = new QPushButton(QStringLiteral("Zoom In"), &host);
+    button->setGeometry(380, 270, 90, 30);
+    button->raise();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    view->drawView();
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = host.grab().toImage();
+        return qAbs(shot.pixelColor(140, 160).blue() - 160) < 10;
+    }));
+    saveArtifact(shot, QStringLiteral("scrollable-graph-view"));
+    EXPECT_TRUE(near(shot.pixelColor(20, 300), QColor(179, 179, 179))); // map background
+    EXPECT_FALSE(near(shot.pixelColor(425, 285), QColor(179, 179, 179))); // the button above it
 }

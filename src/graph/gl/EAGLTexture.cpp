@@ -5,6 +5,7 @@
 #include "graph/gl/GLErrors.h"
 #include "graph/gl/TextDrawing.h"
 #include "platform/Log.h"
+#include "webservices/LMImageConversion.h"
 
 #include <QOpenGLContext>
 #include <QPainter>
@@ -173,7 +174,7 @@ void EAGLTexture::loadImage(const QImage& picture)
         maxS_ = maxT_ = 0;
         return;
     }
-    const QImage fitted = fittedToTextureLimit(picture);
+    const QImage fitted = fittedToTextureLimit(cgImage(picture));
     const int w = fitted.width();
     const int h = fitted.height();
     const int W = static_cast<int>(nextPowerOfTwo(static_cast<uint32_t>(w)));

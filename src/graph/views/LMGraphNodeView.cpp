@@ -7,6 +7,7 @@
 #include "graph/gl/LMTextureAtlas.h"
 #include "graph/gl/TextDrawing.h"
 #include "platform/Log.h"
+#include "webservices/LMImageConversion.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -395,9 +396,13 @@ void LMGraphNodeView::drawOnCGContext(QPainter& painter, QPointF center, const Q
     if (!picture.isNull()) {
         painter.save();
         painter.setClipPath(path, Qt::IntersectClip);
-        const double pw = picture.width();
-        const double ph = picture.height();
-        painter.drawImage(QPointF(std::floor(center.x() - pw / 2), std::floor(center.y() - ph / 2)), picture);
+        // Drawn at the picture's display size, which a cover-scaled picture keeps apart from
+        // its bitmap's.
+        const QSizeF display = imageDisplaySize(picture);
+        const double pw = display.width();
+        const double ph = display.height();
+        painter.drawImage(QRectF(std::floor(center.x() - pw / 2), std::floor(center.y() - ph / 2), pw, ph),
+                          cgImage(picture));
         painter.restore();
     }
 
