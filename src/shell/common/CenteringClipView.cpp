@@ -97,6 +97,7 @@ void CenteringClipView::scrollToPoint(const QPointF& point)
     if (document_ != nullptr) {
         document_->move(-int(origin_.x()), -int(origin_.y()));
     }
+    reflectScrolledClipView();
 }
 
 int CenteringClipView::scrollerWidth() const
@@ -111,7 +112,6 @@ void CenteringClipView::centerView()
     double x = b.width() > d.width() ? (d.width() - b.width()) / 2.0 : viewPoint_.x() * d.width() - b.width() / 2.0;
     double y = b.height() > d.height() ? (d.height() - b.height()) / 2.0 : viewPoint_.y() * d.height() - b.height() / 2.0;
     scrollToPoint({roundf32(x), roundf32(y)});
-    reflectScrolledClipView();
 
     QAbstractScrollArea* area = scrollView();
     if (area == nullptr) {

@@ -129,6 +129,8 @@ TEST(CenteringClipView, ShowsOnlyTheScrollersTheDocumentNeeds)
             EXPECT_EQ(area.verticalScrollBar()->maximum(), c.document.height() - clip->height());
             area.verticalScrollBar()->setValue(40);
             EXPECT_EQ(clip->bounds().y(), 40);
+            clip->scrollToPoint({0, 60});
+            EXPECT_EQ(area.verticalScrollBar()->value(), 60);
         }
         // Shrinking the document again takes the scrollers away.
         clip->documentView()->resize(50, 50);
