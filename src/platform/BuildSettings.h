@@ -6,8 +6,9 @@
 namespace lumora {
 
 // The build's LUMORA_* settings: compiled-in defaults, overridden by the INI file that the
-// environment variable LUMORA_SETTINGS names (keys spelled like the CMake variables, no
-// section), then by overrides set in-process (tests). Secrets live here: never log values.
+// environment variable LUMORA_SETTINGS names (KEY=VALUE lines, keys spelled like the CMake
+// variables, outside any section or in [General]; values taken literally unless wrapped in
+// double quotes), then by overrides set in-process (tests). Secrets live here: never log values.
 class BuildSettings {
 public:
     static QString value(const QString& key);

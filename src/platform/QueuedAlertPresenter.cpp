@@ -48,14 +48,22 @@ void QueuedAlertPresenter::showNext()
     box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
     connect(box, &QMessageBox::finished, this, [this, box, buttons, completion = alert.completion](int) {
         const int index = static_cast<int>(buttons.indexOf(box->clickedButton()));
+        // The box deletes itself on close; from here on its end is not the queue's business.
+        disconnect(box, &QObject::destroyed, this, nullptr);
         if (completion) {
             completion(index < 0 ? 0 : index);
         }
         current_ = nullptr;
         showNext();
     });
+    // A box destroyed unanswered (its parent window went first) must not stall the queue.
+    connect(box, &QObject::destroyed, this, [this] {
+        current_ = nullptr;
+        QMetaObject::invokeMethod(this, [this] { if (!current_) { showNext(); } }, Qt::QueuedConnection);
+    });
     current_ = box;
-    box->open();
+    // show(), not open(): open() would make the box modal to its parent window only.
+    box->show();
 }
 
 } // namespace lumora

@@ -1,0 +1,102 @@
+#include "platform/BuildSettings.h"
+
+#include "support/LogCapture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using lumora::BuildSettings;
+
+namespace {
+
+class BuildSettingsTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        qunsetenv("LUMORA_SETTINGS");
+        BuildSettings::clearOverrides();
+        BuildSettings::reload();
+    }
+
+    void useSettingsFile(const QByteArray& content)
+    {
+        const QString path = dir_.filePath(QStringLiteral("settings.ini"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        qputenv("LUMORA_SETTINGS", path.toUtf8());
+        BuildSettings::reload();
+    }
+
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(BuildSettingsTest, CompiledValuesAndUnknownKeys)
+{
+    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_REQUEST_TIMEOUT_SECONDS")), QStringLiteral("60"));
+    EXPECT_EQ(BuildSettings::intValue(QStringLiteral("LUMORA_REQUEST_TIMEOUT_SECONDS")), 60);
+    EXPECT_TRUE(BuildSettings::contains(QStringLiteral("LUMORA_BUNDLE_ID")));
+
+    EXPECT_FALSE(BuildSettings::contains(QStringLiteral("LUMORA_NO_SUCH_SETTING")));
+    EXPECT_TRUE(BuildSettings::value(QStringLiteral("LUMORA_NO_SUCH_SETTING")).isEmpty());
+    EXPECT_EQ(BuildSettings::intValue(QStringLiteral("LUMORA_NO_SUCH_SETTING"), 7), 7);
+    EXPECT_EQ(BuildSettings::doubleValue(QStringLiteral("LUMORA_NO_SUCH_SETTING"), 1.5), 1.5);
+}
+
+TEST_F(BuildSettingsTest, SettingsFileOverridesCompiledValuesLiterally)
+{
+    useSettingsFile("; written by hand\r\n"
+                    "# and a comment of the other kind\n"
+                    "\n"
+                    "LUMORA_LOCAL_SERVICES_PORT = 40123\n"
+                    "LUMORA_AFFILIATE=https://example.test/click?id=1,2&u=%@;x#frag\n"
+                    "LUMORA_QUOTED=\"a, \\\"b\\\"; c\"\n"
+                    "LUMORA_EMPTY=\n"
+                    "LUMORA_DOUBLE=0.25\n"
+                    "[General]\n"
+                    "LUMORA_BUNDLE_ID=org.example.Other\r\n"
+                    "[Elsewhere]\n"
+                    "LUMORA_REQUEST_TIMEOUT_SECONDS=1\n");
+
+    EXPECT_EQ(BuildSettings::intValue(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")), 40123);
+    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_AFFILIATE")), QStringLiteral("https://example.test/click?id=1,2&u=%@;x#frag"));
+    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_QUOTED")), QStringLiteral("a, \"b\"; c"));
+    EXPECT_TRUE(BuildSettings::contains(QStringLiteral("LUMORA_EMPTY")));
+    EXPECT_TRUE(BuildSettings::value(QStringLiteral("LUMORA_EMPTY")).isEmpty());
+    EXPECT_EQ(BuildSettings::doubleValue(QStringLiteral("LUMORA_DOUBLE")), 0.25);
+    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_BUNDLE_ID")), QStringLiteral("org.example.Other"));
+    // Other sections are not the program's.
+    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_REQUEST_TIMEOUT_SECONDS")), QStringLiteral("60"));
+}
+
+TEST_F(BuildSettingsTest, InProcessOverrideWinsUntilCleared)
+{
+    useSettingsFile("LUMORA_LOCAL_SERVICES_PORT=40123\n");
+    BuildSettings::setOverride(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT"), QStringLiteral("50000"));
+    BuildSettings::setOverride(QStringLiteral("LUMORA_TEST_ONLY"), QStringLiteral("yes"));
+    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")), QStringLiteral("50000"));
+    EXPECT_TRUE(BuildSettings::contains(QStringLiteral("LUMORA_TEST_ONLY")));
+
+    BuildSettings::clearOverrides();
+    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")), QStringLiteral("40123"));
+    EXPECT_FALSE(BuildSettings::contains(QStringLiteral("LUMORA_TEST_ONLY")));
+
+    qunsetenv("LUMORA_SETTINGS");
+    BuildSettings::reload();
+    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")), QStringLiteral("8765"));
+}
+
+TEST_F(BuildSettingsTest, UnreadableFileFallsBackToCompiledValuesAndSaysSo)
+{
+    lumora::test::LogCapture log;
+    const QString missing = dir_.filePath(QStringLiteral("missing.ini"));
+    qputenv("LUMORA_SETTINGS", missing.toUtf8());
+    BuildSettings::reload();
+    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")), QStringLiteral("8765"));
+    EXPECT_EQ(log.count(missing), 1);
+}
