@@ -14,9 +14,11 @@ export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 QT_XCB_GL_INTEGRATION=xcb_glx
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 pids=()
+# Every server of the session runs in the foreground as a child of this script, so that it can
+# be stopped and waited for: none may still write into the session folder while it is removed.
 cleanup() {
-  pulseaudio --kill >/dev/null 2>&1 || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 
@@ -30,18 +32,24 @@ exec 3>&-
 if [ -z "$display" ]; then lumora_log "Xvfb did not start; see $root/xvfb.log"; exit 1; fi
 export DISPLAY=":$display"
 
-# Sound: a PulseAudio daemon of this session whose default sink is a null sink.
-pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit --system=false \
+# Sound: a PulseAudio server of this session whose default sink is a null sink.
+pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit --system=false \
   --log-target=file:"$root/pulseaudio.log" -n \
   -L "module-native-protocol-unix" -L "module-null-sink sink_name=lumora_null" \
-  -L "module-always-sink" >/dev/null 2>&1 || lumora_log "pulseaudio did not start"
-pactl set-default-sink lumora_null >/dev/null 2>&1 || true
+  -L "module-always-sink" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 200); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+pactl set-default-sink lumora_null >/dev/null 2>&1 || lumora_log "pulseaudio did not start; see $root/pulseaudio.log"
 
 # Keyring: a Secret Service on this session's bus, unlocked with a throw-away password.
-keyring_env=$(printf 'lumora-test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null || true)
-if [ -n "$keyring_env" ]; then
-  eval "export $(printf '%s' "$keyring_env" | tr '\n' ' ')"
-fi
+printf 'lumora-test' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$root/keyring.log" 2>&1 &
+pids+=($!)
+secrets_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
+}
+for _ in $(seq 1 200); do secrets_up && break; sleep 0.05; done
+secrets_up || lumora_log "the keyring did not start; see $root/keyring.log"
 
 mkdir -p "$LUMORA_BUILD_DIR/test-artifacts"
 export LUMORA_TEST_ARTIFACTS="$LUMORA_BUILD_DIR/test-artifacts"

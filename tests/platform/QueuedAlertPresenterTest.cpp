@@ -1,5 +1,6 @@
 #include "platform/QueuedAlertPresenter.h"
 
+#include "support/PrivateDisplay.h"
 #include "support/Wait.h"
 
 #include <QAbstractButton>
@@ -136,6 +137,8 @@ TEST(QueuedAlertPresenter, AnAlertPresentedFromACompletionWaitsItsTurn)
 
 TEST(QueuedAlertPresenter, ClosingTheWindowUnderABoxDoesNotStallTheQueue)
 {
+    // The box takes the active window as parent; other test processes must not steal it.
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     auto window = std::make_unique<QWidget>();
     window->resize(400, 300);
     window->show();
@@ -155,4 +158,9 @@ TEST(QueuedAlertPresenter, ClosingTheWindowUnderABoxDoesNotStallTheQueue)
     EXPECT_EQ(next->text(), QStringLiteral("Next"));
     QTest::keyClick(next, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([] { return visibleBoxes().isEmpty(); }));
+}
+
+TEST(QueuedAlertPresenter, WindowTestsOnADisplayOfTheirOwn)
+{
+    lumora::test::runOnPrivateDisplay(QStringLiteral("QueuedAlertPresenter.ClosingTheWindowUnderABoxDoesNotStallTheQueue"));
 }

@@ -9,6 +9,28 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+
+namespace {
+
+// Mesa unloads its software driver while the process exits, before the leak check runs; the
+// driver's globals still point at its shader caches, and once they are unmapped those blocks
+// look leaked in every test that draws. Keeping the driver loaded keeps them reachable.
+void keepGraphicsDriverLoaded()
+{
+    QList<QByteArray> folders = qgetenv("LIBGL_DRIVERS_PATH").split(':');
+    folders << "/usr/lib/x86_64-linux-gnu/dri" << "/usr/lib/aarch64-linux-gnu/dri" << "/usr/lib64/dri" << "/usr/lib/dri";
+    for (const QByteArray& folder : folders) {
+        if (!folder.isEmpty() && dlopen((folder + "/swrast_dri.so").constData(), RTLD_NOW | RTLD_NODELETE) != nullptr) {
+            return;
+        }
+    }
+}
+
+} // namespace
+#endif
+
 int main(int argc, char** argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lumora-test-XXXXXX"));
@@ -27,6 +49,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+#if defined(__SANITIZE_ADDRESS__)
+    keepGraphicsDriverLoaded();
+#endif
     QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
