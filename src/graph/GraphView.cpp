@@ -214,7 +214,10 @@ void GraphView::setArtist(ENArtistPtr artist)
     artistsByNames_.insert(artist_->name(), artist_);
     view->setContentOffset(QPointF(0.0, 0.0));
     const LMGraphNodePtr root = addNodeWithArtist(artist_);
-    view->setPositionOfNode(root, view->centerInLayoutCoordinates());
+    // The middle of the map page, which the graph view covers. The page may still be hidden
+    // (the map is made before it is shown), and a hidden graph view learns its size only when
+    // shown, so the page's own size is the one to trust.
+    view->setPositionOfNode(root, view->viewToLayout(QPointF(width() / 2.0, height() / 2.0)));
     updateImageOfNodeView(view->nodeViewForNode(root));
     searchForSimilarArtistsOf(artist_->name());
 }

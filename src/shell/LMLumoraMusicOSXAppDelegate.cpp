@@ -15,6 +15,7 @@
 #include "shell/common/BaseContentView.h"
 #include "shell/common/HelpViewController.h"
 #include "webservices/ENAPIController.h"
+#include "webservices/ENArtistImageStore.h"
 #include "webservices/LMResultDictionary.h"
 #include "webservices/LMNetworkReachability.h"
 #include "webservices/LMObjectAdditions.h"
@@ -95,6 +96,8 @@ LMLumoraMusicOSXAppDelegate::~LMLumoraMusicOSXAppDelegate()
 {
     suggestObserver_.reset();
     if (window_) {
+        graphView()->setImageStore(nullptr);
+        graphView()->setEchoNestAPIController(nullptr);
         window_->setDelegate(nullptr);
         window_->graphView()->setHost(nullptr);
     }
@@ -143,6 +146,7 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
 
     echoNestAPIController_ = ENAPIController::create(BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_API_KEY")));
     graphView()->setEchoNestAPIController(echoNestAPIController_.get());
+    makeArtistImageStore();
 
     if (echoNestAPIController_) {
         suggestObserver_ = NotificationCenter::defaultCenter().addObserver(
@@ -158,6 +162,26 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
     watchApplicationState();
 
     QTimer::singleShot(500, this, &LMLumoraMusicOSXAppDelegate::checkInternet);
+}
+
+void LMLumoraMusicOSXAppDelegate::makeArtistImageStore()
+{
+    artistImageStore_ = std::make_unique<ENArtistImageStore>(echoNestAPIController_, QStringLiteral("ArtistImages"));
+    // The favourites strip's tiles come first; until the strip is part of the window there is
+    // no tile size to register (a 0 x 0 picture would be of no use to anybody).
+    const double stripHeight = 0.0;
+    if (stripHeight > 0.0) {
+        artistImageStore_->addImageSize(QSizeF(stripHeight, stripHeight));
+    }
+    if (!(stripHeight > 0.0 && stripHeight == 70.0)) {
+        artistImageStore_->addImageSize(QSizeF(70.0, 70.0));
+    }
+    artistImageStore_->addImageSize(QSizeF(100.0, 100.0));
+    artistImageStore_->addImageSize(QSizeF(150.0, 150.0));
+    artistImageStore_->setMaxImageAreaInPixels(1048576);
+    artistImageStore_->setMaxImageSizeInBytes(1000000);
+    artistImageStore_->setDefaultImage(QImage(QStringLiteral(":/images/no_artwork.jpg")));
+    graphView()->setImageStore(artistImageStore_.get());
 }
 
 void LMLumoraMusicOSXAppDelegate::connectControls()

@@ -28,6 +28,7 @@ namespace lumora {
 class AlbumView;
 class AutocompleteViewController;
 class ENAPIController;
+class ENArtistImageStore;
 class HelpViewController;
 class ArtistView;
 class BaseContentView;
@@ -69,6 +70,7 @@ public:
     QAbstractButton* twitterButton() const;
     QAbstractButton* facebookButton() const;
     ENAPIController* echoNestAPIController() const { return echoNestAPIController_.get(); }
+    ENArtistImageStore* artistImageStore() const { return artistImageStore_.get(); }
     AutocompleteViewController* autocompletePopup() const { return autocompletePopup_.get(); }
     HelpViewController* helpViewController() const { return helpViewController_.get(); }
     const ENArtistList& suggestedArtists() const { return suggestedArtists_; }
@@ -146,9 +148,11 @@ private:
     bool deferIfHelpShown(void (LMLumoraMusicOSXAppDelegate::*action)(QObject*), QObject* sender);
     void connectControls();
     void watchApplicationState();
+    void makeArtistImageStore();
 
     std::unique_ptr<LumoraWindow> window_;
     std::shared_ptr<ENAPIController> echoNestAPIController_;
+    std::unique_ptr<ENArtistImageStore> artistImageStore_;
     std::unique_ptr<AutocompleteViewController> autocompletePopup_;
     std::unique_ptr<HelpViewController> helpViewController_;
     ENArtistList suggestedArtists_;

@@ -128,9 +128,9 @@ QWidget* LumoraWindow::buildPageArea()
 {
     contentView_ = new QWidget(this);
     contentView_->setObjectName(QStringLiteral("contentView"));
-    // Every page covers the whole area; exactly one is visible at a time.
-    auto* stack = new QGridLayout(contentView_);
-    stack->setContentsMargins(0, 0, 0, 0);
+    // Every page covers the whole area, hidden or not (a page prepares its content before it
+    // is shown); exactly one is visible at a time.
+    contentView_->installEventFilter(this);
 
     searchView_ = new BaseContentView(contentView_);
     searchView_->setObjectName(QStringLiteral("searchView"));
@@ -161,7 +161,7 @@ QWidget* LumoraWindow::buildPageArea()
     albumView_ = new AlbumView(contentView_);
     albumView_->setAttribute(Qt::WA_StyledBackground);
     for (QWidget* page : std::initializer_list<QWidget*>{searchView_, graphView_, artistView_, albumView_}) {
-        stack->addWidget(page, 0, 0);
+        page->setGeometry(contentView_->rect());
         page->hide();
     }
     return contentView_;
@@ -299,6 +299,16 @@ bool LumoraWindow::validateMenuItem(const QAction* item) const
         return isVisible();
     }
     return true;
+}
+
+bool LumoraWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == contentView_ && event->type() == QEvent::Resize) {
+        for (QWidget* page : std::initializer_list<QWidget*>{searchView_, graphView_, artistView_, albumView_}) {
+            page->setGeometry(contentView_->rect());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void LumoraWindow::closeEvent(QCloseEvent* event)
