@@ -68,8 +68,14 @@ void LMWorkerPool::run(int taskCount, const std::function<void(int task)>& task)
         }
     }
     takeTasks();
-    while (completed_.load(std::memory_order_acquire) != taskCount) {
-        LM_CPU_RELAX();
+    // A worker that claimed a task may have lost its processor: after a short spin, let it
+    // have ours.
+    for (int spins = 0; completed_.load(std::memory_order_acquire) != taskCount; ++spins) {
+        if (spins < 4096) {
+            LM_CPU_RELAX();
+        } else {
+            std::this_thread::yield();
+        }
     }
 }
 
