@@ -15,13 +15,20 @@
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QSaveFile>
+#include <QSemaphore>
 
 #include <algorithm>
 #include <cmath>
-#include <future>
-#include <vector>
 
 namespace lumora {
+
+namespace {
+
+// One writer for each of the sizes the application registers.
+constexpr int kFileWriterThreads = 4;
+constexpr int kFileWriterExpiryMs = 30000;
+
+} // namespace
 
 const QString LMImageStore::ItemImageChangedNotification = QStringLiteral("LMItemImageChanged");
 const QString LMImageStore::WillSendRequestSuffix = QStringLiteral("WillSendRequest");
@@ -36,6 +43,8 @@ LMImageStore::LMImageStore(const QString& cacheDirName, QObject* parent)
     : QObject(parent)
 {
     setCacheDirName(cacheDirName);
+    fileWriters_.setMaxThreadCount(kFileWriterThreads);
+    fileWriters_.setExpiryTimeout(kFileWriterExpiryMs);
 }
 
 LMImageStore::~LMImageStore()
@@ -202,7 +211,8 @@ void LMImageStore::setImage(const QImage& image, const QVariant& item)
     const QString key = itemAsString(item);
     const std::optional<PreparedImages> prepared = key.isNull() ? std::nullopt : prepareImage(image);
     if (prepared) {
-        std::vector<std::future<void>> writes;
+        QSemaphore written;
+        int writes = 0;
         for (const auto& [size, picture] : *prepared) {
             SizeEntries& sizeEntries = entriesBySize_[keyOf(size)];
             sizeEntries.entries.insert(key, LMImageStoreEntry::entryWithImage(picture));
@@ -211,14 +221,14 @@ void LMImageStore::setImage(const QImage& image, const QVariant& item)
             if (!path.isNull()) {
                 // Each file is synced to disk before it replaces the old one; the files are
                 // written side by side so that the waits overlap. All are done on return.
-                writes.push_back(std::async(std::launch::async, [path, picture = picture, size = size] {
+                ++writes;
+                fileWriters_.start([&written, path, picture = picture, size = size] {
                     writeFile(path, picture, size);
-                }));
+                    written.release();
+                });
             }
         }
-        for (auto& write : writes) {
-            write.wait();
-        }
+        written.acquire(writes);
     }
     postItemNotification(ItemImageChangedNotification, item);
 }

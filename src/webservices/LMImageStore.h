@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariant>
 
 #include <cstdint>
@@ -155,6 +156,7 @@ private:
     QString notificationNamePrefix_;
     QHash<QString, Fetch> fetches_;
     QNetworkAccessManager* network_ = nullptr;
+    QThreadPool fileWriters_;
 };
 
 } // namespace lumora
