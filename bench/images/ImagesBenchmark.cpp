@@ -1,11 +1,13 @@
 // Times what the artist image store does with each downloaded picture - decode, screen bitmap,
-// every registered size, one JPEG file per size - on JPEG pictures of 500, 1000 and 2000 pixels
-// square, and prints one line per picture: "<width>x<height> <median ms>".
+// every registered size, one JPEG file per size, synced to disk - on JPEG pictures of 500, 1000
+// and 2000 pixels square, and prints one line per picture: "<width>x<height> <median ms>"
+// (with the file size and the decoding's share on stderr). Usage: lumora-bench-images [folder]
 
 #include "webservices/LMImageStore.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImageWriter>
 #include <QPainter>
@@ -58,11 +60,19 @@ QByteArray photographLikeJpeg(int side)
     return data;
 }
 
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir cache;
+    // The cache goes where the system keeps temporary files, or into the folder named first.
+    QTemporaryDir cache(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/lumora-bench-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/lumora-bench-XXXXXX"));
     if (!cache.isValid()) {
         return 1;
     }
@@ -82,10 +92,12 @@ int main(int argc, char** argv)
     for (int side : {500, 1000, 2000}) {
         const QByteArray jpeg = photographLikeJpeg(side);
         std::vector<double> times;
+        std::vector<double> decodeTimes;
         for (int run = 0; run < kWarmUp + kRuns; ++run) {
             QElapsedTimer timer;
             timer.start();
             const QImage picture = store.decodeImage(jpeg, store.maxImageAreaInPixels());
+            const double decoded = double(timer.nsecsElapsed()) / 1e6;
             store.setImage(picture, item);
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             if (picture.isNull()) {
@@ -94,10 +106,13 @@ int main(int argc, char** argv)
             }
             if (run >= kWarmUp) {
                 times.push_back(ms);
+                decodeTimes.push_back(decoded);
             }
         }
-        std::nth_element(times.begin(), times.begin() + kRuns / 2, times.end());
-        std::printf("%dx%d %.2f\n", side, side, times[kRuns / 2]);
+        std::printf("%dx%d %.2f\n", side, side, median(times));
+        std::fflush(stdout);
+        std::fprintf(stderr, "  (%lld KB; decoding %.2f ms of it)\n", static_cast<long long>(jpeg.size() / 1024),
+            median(decodeTimes));
     }
     return 0;
 }

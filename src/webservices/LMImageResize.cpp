@@ -45,6 +45,63 @@ QImage::Format formatForRedraw(const ScreenRedraw& plan)
     return QImage::Format_RGBX8888;
 }
 
+// Qt's smooth scaling hands large sources to a thread pool of its own; below this source area
+// it scales on the calling thread.
+constexpr qint64 kSingleThreadedScaleArea = qint64(2) << 16;
+
+bool isFourByteFormat(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
+        || format == QImage::Format_RGBX8888 || format == QImage::Format_RGBA8888_Premultiplied;
+}
+
+// Each 2 x 2 block averaged into one pixel: an exact area average, channel by channel
+// (premultiplied or opaque pixels only, so plain averaging is right).
+QImage halved(const QImage& source)
+{
+    const int width = source.width() / 2;
+    const int height = source.height() / 2;
+    QImage result(width, height, source.format());
+    if (result.isNull()) {
+        return {};
+    }
+    for (int y = 0; y < height; ++y) {
+        const uchar* top = source.constScanLine(2 * y);
+        const uchar* bottom = source.constScanLine(2 * y + 1);
+        uchar* out = result.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                const int sum = top[8 * x + c] + top[8 * x + 4 + c] + bottom[8 * x + c] + bottom[8 * x + 4 + c];
+                out[4 * x + c] = uchar((sum + 2) >> 2);
+            }
+        }
+    }
+    return result;
+}
+
+// Scales with area averaging: halves a large source down towards the target first, then lets
+// Qt resample the rest on this thread.
+QImage smoothlyScaled(const QImage& image, const QSize& target)
+{
+    QImage source = image;
+    const auto large = [&] { return qint64(source.width()) * source.height() >= kSingleThreadedScaleArea; };
+    const auto halvable = [&] { return source.width() / 2 >= target.width() && source.height() / 2 >= target.height(); };
+    if (large() && halvable() && !isFourByteFormat(source.format())) {
+        source = source.convertToFormat(
+            source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    }
+    while (large() && halvable() && isFourByteFormat(source.format())) {
+        source = halved(source);
+        if (source.isNull()) {
+            return {};
+        }
+    }
+    if (source.size() == target) {
+        return source;
+    }
+    return source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // Keeps a display size that differs from the bitmap's pixel size across a redraw.
 void carryDisplaySize(QImage& to, const QImage& from)
 {
@@ -206,9 +263,7 @@ QImage imageWithSize(const QImage& image, const QSizeF& newSize)
     const double sy = canvas.height() / newSize.height();
     const QSize scaledSize(std::max(1, qRound(draw.width() * sx)), std::max(1, qRound(draw.height() * sy)));
     const QPoint offset(qRound(draw.x() * sx), qRound(draw.y() * sy));
-    QImage scaled = scaledSize == image.size()
-        ? image
-        : image.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage scaled = scaledSize == image.size() ? image : smoothlyScaled(image, scaledSize);
     if (scaled.isNull()) {
         return {};
     }
