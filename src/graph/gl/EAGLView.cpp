@@ -365,6 +365,11 @@ void EAGLView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     ensurePrepared();
     reshape();
+    // A running render loop draws the new size at its next tick; a stopped one would leave
+    // the old frame on screen.
+    if (!animating_) {
+        drawView();
+    }
 }
 
 void EAGLView::showEvent(QShowEvent* event)
@@ -373,6 +378,9 @@ void EAGLView::showEvent(QShowEvent* event)
     ensurePrepared();
     if (backingWidth_ != width() || backingHeight_ != height()) {
         reshape();
+    }
+    if (!animating_) {
+        drawView();
     }
 }
 
