@@ -16,6 +16,10 @@ class LMWorkerPool;
 // with the same single- and double-precision operations as LMParticle's. So the result equals
 // that pass to the bit however the rows are split over threads and vector lanes: each lane
 // holds one particle's running sum and adds the terms in that order.
+//
+// The widest vector unit the processor has is used. For comparing the variants (they give the
+// same results), LUMORA_LAYOUT_KERNEL=scalar or avx2 picks a narrower one, and
+// LUMORA_LAYOUT_ROWS=1 makes every row compute its own terms instead of sharing each pair's.
 class LMRepulsion {
 public:
     LMRepulsion();
