@@ -69,6 +69,11 @@ double medianStepMs(int nodes, int warmup, int measured)
         }
         QCoreApplication::processEvents();
     }
+    // For a look at what was timed: LUMORA_BENCH_FRAMES names a folder for the last frames.
+    const QString frames = qEnvironmentVariable("LUMORA_BENCH_FRAMES");
+    if (!frames.isEmpty()) {
+        view.currentFrame().save(QStringLiteral("%1/frame-%2.png").arg(frames).arg(nodes));
+    }
     std::sort(samples.begin(), samples.end());
     return samples.at(samples.size() / 2);
 }
