@@ -385,6 +385,7 @@ bool LMLumoraMusicOSXAppDelegate::deferIfHelpShown(void (LMLumoraMusicOSXAppDele
     if (!helpIsShown()) {
         return false;
     }
+    helpViewController_->hide();
     QPointer<QObject> guardedSender(sender);
     QTimer::singleShot(500, this, [this, action, guardedSender] { (this->*action)(guardedSender.data()); });
     return true;

@@ -3,7 +3,9 @@
 #include "graph/GraphView.h"
 #include "shell/AlbumView.h"
 #include "shell/ArtistView.h"
+#include "graph/views/LMGraphView.h"
 #include "shell/common/BaseContentView.h"
+#include "shell/common/HelpViewController.h"
 #include "platform/BuildSettings.h"
 #include "platform/SingleInstance.h"
 #include "support/Artifacts.h"
@@ -266,4 +268,56 @@ TEST_F(AppDelegate, ForwardLeadsBackToWhatThePagesHold)
     EXPECT_EQ(visiblePage(*delegate), QStringLiteral("artistView"));
     // The artist page leads on only once an album was opened.
     EXPECT_FALSE(window()->forwardButton()->isEnabled());
+}
+
+TEST_F(AppDelegate, HelpButtonTogglesThePageHelpAndSharesWaitForItToClose)
+{
+    delegate->onHelp(window()->helpButton());
+    lumora::HelpViewController* first = delegate->helpViewController();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isShown());
+    EXPECT_EQ(first->textField()->text(), lumora::HelpViewController::kSearchHelp);
+
+    // A share pressed meanwhile closes the help first and goes ahead half a second later.
+    delegate->onSendEmail(window()->emailButton());
+    EXPECT_FALSE(first->isShown());
+    EXPECT_TRUE(urls.opened.isEmpty());
+    EXPECT_TRUE(lumora::test::waitUntil([&] { return urls.opened.size() == 1; }, 2000));
+
+    // (The panels close when another window becomes active, and the X server is shared with
+    // other tests: each check follows its action at once.)
+    delegate->onHelp(window()->helpButton());
+    delegate->showGraphView();
+    if (delegate->helpViewController()->isShown()) {
+        delegate->onHelp(window()->helpButton());
+    }
+    delegate->onHelp(window()->helpButton());
+    lumora::HelpViewController* second = delegate->helpViewController();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->isShown());
+    EXPECT_EQ(second->textField()->text(), lumora::HelpViewController::kGraphHelp);
+    // Only the new controller's panel is up.
+    int panels = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        panels += (top->isVisible() && top->inherits("lumora::PopoverWindow")) ? 1 : 0;
+    }
+    EXPECT_EQ(panels, 1);
+    delegate->onHelp(window()->helpButton());
+    EXPECT_FALSE(second->isShown());
+}
+
+TEST_F(AppDelegate, ZoomKeysActOnTheMapPageOnly)
+{
+    window()->activateWindow();
+    delegate->showSearchView();
+    window()->zoomOutItem()->trigger();
+    EXPECT_FLOAT_EQ(delegate->graphView()->graphView()->zoomScale(), 1.0f);
+
+    delegate->showGraphView();
+    window()->zoomOutItem()->trigger();
+    EXPECT_FLOAT_EQ(delegate->graphView()->graphView()->zoomScale(), 0.9f);
+    window()->zoomInItem()->trigger();
+    EXPECT_FLOAT_EQ(delegate->graphView()->graphView()->zoomScale(), 1.0f);
+    EXPECT_EQ(window()->zoomOutItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    EXPECT_TRUE(window()->zoomInItem()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Plus)));
 }
