@@ -29,9 +29,8 @@ QBrush PolishedWindow::greyBackgroundColor() const
     font.setPointSizeF(14.0);
     painter.setFont(font);
     painter.setPen(QColor::fromRgbF(1.0, 1.0, 1.0, 0.75));
-    // The band's y is measured from its bottom edge, as the baseline of the title.
-    painter.drawText(QPointF(width / 2.0 - 49.0, 40.0 - 20.0 + painter.fontMetrics().ascent() / 2.0),
-        QStringLiteral("Lumora Music"));
+    // The title's baseline stands 20 above the band's bottom edge.
+    painter.drawText(QPointF(width / 2.0 - 49.0, 40.0 - 20.0), QStringLiteral("Lumora Music"));
     painter.end();
     return QBrush(band);
 }
