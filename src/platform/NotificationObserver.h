@@ -7,7 +7,9 @@ namespace lumora {
 class NotificationCenter;
 
 // Owns one registration with a NotificationCenter and removes it when destroyed, so an
-// observer that keeps its handles as members can never be called after its teardown.
+// observer that keeps its handles as members can never be called after its teardown. Removal
+// does not wait for a handler already running on another thread: drop a handle on the thread
+// that posts to it.
 class NotificationObserver {
 public:
     NotificationObserver() = default;
