@@ -85,6 +85,9 @@ void ENArtistImageStore::checkEchoNestArtistImageSearchReply(const Notification&
     if (isDownloadStarted(query)) {
         return; // another reply for this artist is being downloaded already
     }
+    if (!isFetching(query) && hasImagesForItem(query)) {
+        return; // someone else's question about an artist whose picture is here
+    }
     const bool success = notification.userInfo.value(LMResultDictionary::SuccessKey).toBool();
     const QStringList urls = notification.userInfo.value(ENAPIController::ImagesKey).toStringList();
     if (!success || urls.isEmpty()) {

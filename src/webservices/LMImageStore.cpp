@@ -167,6 +167,11 @@ bool LMImageStore::beginFetch(const QVariant& item)
     return false;
 }
 
+bool LMImageStore::isFetching(const QVariant& item) const
+{
+    return fetches_.contains(itemAsString(item));
+}
+
 bool LMImageStore::isDownloadStarted(const QVariant& item) const
 {
     const auto found = fetches_.constFind(itemAsString(item));

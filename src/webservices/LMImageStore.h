@@ -116,6 +116,7 @@ protected:
     // Marks the item's key as being fetched; answers false (and remembers the item, to be told
     // of the outcome too) when it was being fetched already.
     bool beginFetch(const QVariant& item);
+    bool isFetching(const QVariant& item) const;
     bool isDownloadStarted(const QVariant& item) const;
     // Starts the download proper of an item whose fetch has begun.
     void startDownload(const QVariant& item, const QStringList& urls);

@@ -125,6 +125,11 @@ TEST_F(ENArtistImageStoreTest, TriesTheRankedCandidatesAndServesARestartFromDisk
     spin(100);
     EXPECT_EQ(api.requestCount(), 1);
     EXPECT_EQ(store->imageForItem(again, {100, 100}).size(), QSize(100, 100));
+    // An images reply that someone else asked for fetches nothing for a complete artist.
+    controller->getArtistImagesOf(again);
+    ASSERT_TRUE(api.waitForRequests(2));
+    spin(200);
+    EXPECT_EQ(pictures.requested().size(), 3);
 }
 
 TEST_F(ENArtistImageStoreTest, FailedSearchesStoreTheDefaultForThisRunOnly)
