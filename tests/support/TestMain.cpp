@@ -2,6 +2,7 @@
 // folders (ctest runs every test case as a process of its own), then a QApplication.
 
 #include "platform/BuildSettings.h"
+#include "platform/RandomSource.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -57,6 +58,12 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LumoraMusic"));
     lumora::UserDefaults::resetStandardForTesting();
+
+    // Every test draws the same random numbers unless LUMORA_TEST_SEED asks for others, so that
+    // a failure seen once can be seen again.
+    bool seedGiven = false;
+    const qulonglong seed = qEnvironmentVariable("LUMORA_TEST_SEED").toULongLong(&seedGiven);
+    lumora::RandomSource::shared().seed(seedGiven ? seed : 1);
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
