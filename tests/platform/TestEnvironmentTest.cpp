@@ -2,6 +2,7 @@
 // display, a fixed-function OpenGL context usable from another thread, a PulseAudio null sink
 // as the default sink, a session bus and an unlocked Secret Service.
 
+#include "support/PrivateDisplay.h"
 #include "support/Wait.h"
 
 #include <QDBusConnection>
@@ -50,6 +51,8 @@ QString run(const QString& program, const QStringList& arguments, const QByteArr
 
 TEST(TestEnvironment, AWindowCanBeShownAndItsPixelsRead)
 {
+    // The X server's own pixels are read back: no window of another test process may lie on top.
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "tests run under Xvfb, not offscreen";
     QWidget window;
     window.setAutoFillBackground(true);
@@ -69,6 +72,11 @@ TEST(TestEnvironment, AWindowCanBeShownAndItsPixelsRead)
     const QImage fromServer = window.screen()->grabWindow(window.winId()).toImage();
     ASSERT_FALSE(fromServer.isNull());
     EXPECT_EQ(fromServer.pixelColor(60, 40), QColor(200, 30, 60));
+}
+
+TEST(TestEnvironment, WindowTestOnADisplayOfItsOwn)
+{
+    lumora::test::runOnPrivateDisplay(QStringLiteral("TestEnvironment.AWindowCanBeShownAndItsPixelsRead"));
 }
 
 TEST(TestEnvironment, FixedFunctionOpenGLWorksOnAnotherThread)
