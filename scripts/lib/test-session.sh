@@ -13,6 +13,9 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
 export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 QT_XCB_GL_INTEGRATION=xcb_glx
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 # Sanitizer builds: library noise is suppressed in scripts/sanitizers/, reasons given there.
+# intercept_tls_get_addr=0: the leak checker misreads glibc's dynamic TLS blocks and crashes
+# while scanning them at exit (now and then, under load); the blocks stay reachable as heap.
+export ASAN_OPTIONS="intercept_tls_get_addr=0 ${ASAN_OPTIONS:-}"
 # die_after_fork=0: the tests start programs through QProcess, which forks the threaded test
 # process and execs at once; ThreadSanitizer would otherwise end the child before the exec.
 export TSAN_OPTIONS="suppressions=$LUMORA_ROOT/scripts/sanitizers/tsan.supp ignore_noninstrumented_modules=1 die_after_fork=0 ${TSAN_OPTIONS:-}"
