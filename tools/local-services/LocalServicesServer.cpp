@@ -38,7 +38,7 @@ void LocalServicesServer::addStandardServices(const QString& echoNestApiKey)
 {
     addService(std::make_unique<EchoNestService>(catalogue_, echoNestApiKey));
     addService(std::make_unique<PictureService>(catalogue_));
-    addService(std::make_unique<PictureHostService>());
+    addService(std::make_unique<PictureHostService>(catalogue_));
     addService(std::make_unique<SitePageService>(catalogue_));
 }
 

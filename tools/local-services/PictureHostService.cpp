@@ -1,6 +1,7 @@
 #include "local-services/PictureHostService.h"
 
 #include "local-services/PictureGenerator.h"
+#include "local-services/PictureService.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -23,6 +24,11 @@ const QRegularExpression& pageForm()
 }
 
 } // namespace
+
+PictureHostService::PictureHostService(std::shared_ptr<const SampleCatalogue> catalogue)
+    : catalogue_(std::move(catalogue))
+{
+}
 
 bool PictureHostService::handles(const http::HttpRequest& request) const
 {
@@ -50,7 +56,7 @@ http::HttpResponse PictureHostService::handle(const http::HttpRequest& request, 
     const bool png = hosted.captured(2) == QLatin1String("png");
     const QString key = hosted.captured(1);
     const QByteArray body = PictureGenerator::encoded(
-        key, key.section(QLatin1Char('-'), 0, 0), png ? PictureGenerator::Encoding::Png : PictureGenerator::Encoding::Jpeg);
+        key, PictureService::captionFor(*catalogue_, key), png ? PictureGenerator::Encoding::Png : PictureGenerator::Encoding::Jpeg);
     if (body.isEmpty()) {
         return http::HttpResponse(500, "the picture could not be encoded\n", "text/plain; charset=utf-8");
     }

@@ -21,6 +21,15 @@ QMap<QString, QString> PictureService::settings(const QString&) const
     return {};
 }
 
+QString PictureService::captionFor(const SampleCatalogue& catalogue, const QString& key)
+{
+    const QString id = key.section(QLatin1Char('-'), 0, 0);
+    if (const SampleArtist* artist = catalogue.artistWithId(id)) {
+        return artist->name;
+    }
+    return id;
+}
+
 http::HttpResponse PictureService::handle(const http::HttpRequest& request, const QString&)
 {
     static const QRegularExpression form(QStringLiteral("^/pictures/([A-Za-z0-9_-]{1,80})\\.(jpg|jpeg|png)$"));
@@ -29,12 +38,7 @@ http::HttpResponse PictureService::handle(const http::HttpRequest& request, cons
         return http::HttpResponse(404, "no such picture\n", "text/plain; charset=utf-8");
     }
     const QString key = match.captured(1);
-    QString caption;
-    if (const SampleArtist* artist = catalogue_->artistWithId(key.section(QLatin1Char('-'), 0, 0))) {
-        caption = artist->name;
-    } else {
-        caption = key.section(QLatin1Char('-'), 0, 0);
-    }
+    const QString caption = captionFor(*catalogue_, key);
     const bool png = match.captured(2) == QLatin1String("png");
     const QByteArray body = PictureGenerator::encoded(key, caption, png ? PictureGenerator::Encoding::Png : PictureGenerator::Encoding::Jpeg);
     if (body.isEmpty()) {

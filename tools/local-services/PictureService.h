@@ -18,6 +18,10 @@ public:
     http::HttpResponse handle(const http::HttpRequest& request, const QString& origin) override;
     QMap<QString, QString> settings(const QString& origin) const override;
 
+    // What a picture with this key shows: the name of the artist whose identifier begins the
+    // key, else the key's first part.
+    static QString captionFor(const SampleCatalogue& catalogue, const QString& key);
+
 private:
     std::shared_ptr<const SampleCatalogue> catalogue_;
 };
