@@ -98,6 +98,8 @@ protected:
 
 TEST_F(Search, TypingAsksForThirtySuggestionsFromTheSecondCharacter)
 {
+    // The reply is held so that the loading state can be seen before it arrives.
+    hold = true;
     type(QStringLiteral("a"));
     test::spin(200);
     EXPECT_EQ(peer.requestCount(), 0);
@@ -110,6 +112,7 @@ TEST_F(Search, TypingAsksForThirtySuggestionsFromTheSecondCharacter)
     EXPECT_EQ(query.queryItemValue(QStringLiteral("results")), QStringLiteral("30"));
     EXPECT_TRUE(popup()->isLoading());
 
+    ASSERT_TRUE(peer.releaseNext());
     ASSERT_TRUE(waitForSuggestions());
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Abba")});
     // The popup never takes the keyboard: typing goes on in the field. (Which window the X
