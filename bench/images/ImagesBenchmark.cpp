@@ -1,5 +1,5 @@
 // Times what the artist image store does with each downloaded picture - decode, screen bitmap,
-// every registered size, one JPEG file per size, synced to disk - on JPEG pictures of 500, 1000
+// every registered size, one JPEG file per size, each written whole - on JPEG pictures of 500, 1000
 // and 2000 pixels square, and prints one line per picture: "<width>x<height> <median ms>"
 // (with the file size and the decoding's share on stderr). Usage: lumora-bench-images [folder]
 

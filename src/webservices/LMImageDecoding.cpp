@@ -57,10 +57,12 @@ QImage decodeImage(const QByteArray& data, std::uint64_t maxAreaInPixels,
     if (hasSize && reducedSizeFor && reader.format() == "jpeg") {
         const QSize target = reducedSizeFor(declared);
         if (target.width() > 0 && target.height() > 0) {
-            // libjpeg scales by M/8 while decoding; ask for exactly what the smallest
-            // sufficient M gives, so that no second resampling follows inside the reader.
-            for (int m = 1; m < 8; ++m) {
-                const QSize scaled((declared.width() * m + 7) / 8, (declared.height() * m + 7) / 8);
+            // Qt's reader has libjpeg scale by 1/2, 1/4 or 1/8 only, and resamples its output
+            // itself when asked for any other size; ask for exactly what the largest
+            // sufficient reduction gives, so that no second resampling follows in the reader.
+            for (int denominator : {8, 4, 2}) {
+                const QSize scaled((declared.width() + denominator - 1) / denominator,
+                    (declared.height() + denominator - 1) / denominator);
                 if (scaled.width() >= target.width() && scaled.height() >= target.height()) {
                     reader.setScaledSize(scaled);
                     reduced = true;

@@ -14,11 +14,14 @@
 #include <QImageWriter>
 #include <QNetworkAccessManager>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSemaphore>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace lumora {
 
@@ -224,8 +227,8 @@ void LMImageStore::setImage(const QImage& image, const QVariant& item)
             sizeEntries.defaults.remove(key);
             const QString path = filenameForKey(key, size);
             if (!path.isNull()) {
-                // Each file is synced to disk before it replaces the old one; the files are
-                // written side by side so that the waits overlap. All are done on return.
+                // Each file is encoded and written whole before it replaces the old one; the
+                // files are encoded side by side. All are done on return.
                 ++writes;
                 fileWriters_.start([&written, path, picture = picture, size = size] {
                     writeFile(path, picture, size);
@@ -321,20 +324,32 @@ void LMImageStore::writeFile(const QString& path, const QImage& prepared, const 
         QPainter painter(&bitmap);
         painter.drawImage(QPoint(0, fileSize.height() - prepared.height()), prepared);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written whole into a temporary file beside the target, then renamed over it: a reader
+    // sees the old file or the new one, never a part. There is no sync to disk before the
+    // rename: a process that dies leaves only the temporary file, and after a system crash a
+    // file whose data never reached the disk is empty (which counts as missing) or fails to
+    // load (and is then deleted), so the picture is fetched again. A cache is not worth a wait
+    // for the disk on every picture.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open()) {
         LMLog(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
         return;
     }
     QImageWriter writer(&file, "jpg");
     if (!writer.write(bitmap)) {
         LMLog(QStringLiteral("Could not encode %1: %2").arg(path, writer.errorString()));
-        file.cancelWriting();
         return;
     }
-    if (!file.commit()) {
+    if (!file.flush()) {
         LMLog(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+        return;
     }
+    // rename(2) replaces an existing file in one step, which QFile::rename does not promise.
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        LMLog(QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    file.setAutoRemove(false);
 }
 
 QString LMImageStore::itemAsString(const QVariant& item) const
