@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "support/Artifacts.h"
 #include "support/LoopbackHttpPeer.h"
+#include "support/PrivateDisplay.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/Wait.h"
 #include "webservices/ENAPIController.h"
@@ -411,6 +412,8 @@ TEST_F(MapScreen, ZoomButtonsScaleAroundTheMiddle)
 
 TEST_F(MapScreen, ShareTextsQuoteTheRoot)
 {
+    // The clipboard belongs to the whole X server: test processes beside this one take it over.
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     const QString longName = QStringLiteral("The Extraordinarily Long Named Orchestra X");
     ASSERT_EQ(longName.size(), 42);
     map->setArtist(artist(QStringLiteral("AR6"), longName));
@@ -438,6 +441,7 @@ TEST_F(MapScreen, ShareTextsQuoteTheRoot)
 
 TEST_F(MapScreen, CopyingLeavesTheClipboardAloneWhenThereIsNoPicture)
 {
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     struct Case {
         const char* name;
         bool hidden;
@@ -460,6 +464,12 @@ TEST_F(MapScreen, CopyingLeavesTheClipboardAloneWhenThereIsNoPicture)
         EXPECT_EQ(alerts.alerts[0].messageText, QStringLiteral("Can't copy the map."));
         EXPECT_EQ(alerts.alerts[0].informativeText, QString::fromLatin1(c.informative));
     }
+}
+
+TEST(MapScreenOnPrivateDisplay, ClipboardTests)
+{
+    test::runOnPrivateDisplay(
+        QStringLiteral("MapScreen.ShareTextsQuoteTheRoot:MapScreen.CopyingLeavesTheClipboardAloneWhenThereIsNoPicture"));
 }
 
 TEST(MapHelpBubble, LinesSitBelowTheMiddle)

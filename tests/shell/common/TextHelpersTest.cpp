@@ -4,6 +4,7 @@
 #include "shell/common/StringEncoding.h"
 #include "shell/common/StringFlattenHTML.h"
 #include "shell/common/TextFieldFontAutosizing.h"
+#include "support/PrivateDisplay.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -122,6 +123,8 @@ TEST(ResizeForFontSize, ShrinksToTheFirstSizeThatFits)
 
 TEST(LimitedTextFieldFormatter, RefusesAnEditPastTheLimitWhole)
 {
+    // Pasting goes through the X server's clipboard, which other test processes also set.
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     LimitedTextFieldFormatter unlimited;
     EXPECT_EQ(unlimited.maximumLength(), 2147483647);
 
@@ -156,6 +159,11 @@ TEST(LimitedTextFieldFormatter, RefusesAnEditPastTheLimitWhole)
     EXPECT_EQ(object, QStringLiteral("text"));
     EXPECT_EQ(formatter.stringForObjectValue(QStringLiteral("text")), QStringLiteral("text"));
     EXPECT_TRUE(formatter.attributedStringForObjectValue(QStringLiteral("text")).isEmpty());
+}
+
+TEST(LimitedTextFieldFormatterOnPrivateDisplay, PasteTests)
+{
+    test::runOnPrivateDisplay(QStringLiteral("LimitedTextFieldFormatter.*"));
 }
 
 TEST(StringEncoding, EscapesEverythingButUnreservedCharacters)
