@@ -302,15 +302,14 @@ void EAGLTexture::drawAtPoint(const QPointF& point) const
 
 void EAGLTexture::drawInRect(const QRectF& rect) const
 {
-    const float x = static_cast<float>(rect.x());
-    const float y = static_cast<float>(rect.y());
-    const float w = static_cast<float>(rect.width());
-    const float h = static_cast<float>(rect.height());
     const QRectF r = textureRect();
-    const float s0 = static_cast<float>(r.left());
-    const float t0 = static_cast<float>(r.top());
-    const float s1 = static_cast<float>(r.left() + r.width());
-    const float t1 = static_cast<float>(r.top() + r.height());
+    drawQuad(static_cast<float>(rect.x()), static_cast<float>(rect.y()), static_cast<float>(rect.width()),
+             static_cast<float>(rect.height()), static_cast<float>(r.left()), static_cast<float>(r.top()),
+             static_cast<float>(r.left() + r.width()), static_cast<float>(r.top() + r.height()));
+}
+
+void EAGLTexture::drawQuad(float x, float y, float w, float h, float s0, float t0, float s1, float t1) const
+{
     const float v[] = {x, y, x, y + h, x + w, y, x + w, y + h};
     const float tc[] = {s0, t0, s0, t1, s1, t0, s1, t1};
     activate();

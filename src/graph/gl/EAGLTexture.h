@@ -66,6 +66,8 @@ public:
     // and sets the colour.
     void drawAtPoint(const QPointF& point) const;
     void drawInRect(const QRectF& rect) const;
+    // The quad (x, y, w, h) textured with the coordinates s0..s1, t0..t1 of this texture.
+    void drawQuad(float x, float y, float w, float h, float s0, float t0, float s1, float t1) const;
 
     QSizeF contentSize() const { return contentSize_; }
     QSizeF size() const { return size_; }

@@ -214,16 +214,7 @@ void glDrawTextureCropped(const EAGLTexture& texture, const QRectF& rect)
     const float t0 = maxT / 2 - T / 2;
     const float s1 = s0 + S;
     const float t1 = t0 + T;
-    const float v[] = {x, y, x, y + h, x + w, y, x + w, y + h};
-    const float tc[] = {s0, t0, s0, t1, s1, t0, s1, t1};
-    texture.activate();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, v);
-    glTexCoordPointer(2, GL_FLOAT, 0, tc);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    texture.drawQuad(x, y, w, h, s0, t0, s1, t1);
 }
 
 } // namespace lumora
