@@ -3,7 +3,7 @@
 // and 2000 pixels square, and prints one line per picture: "<width>x<height> <median ms>"
 // (with the file size and the decoding's share on stderr). Usage: lumora-bench-images [folder]
 
-#include "webservices/LMImageStore.h"
+#include "webservices/imagestore/LMImageStore.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
+#include "shell/common/QueuedAlertPresenter.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -31,6 +32,9 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    lumora::QueuedAlertPresenter alerts;
+    lumora::AlertPresenter::setShared(&alerts);
+
     lumora::LMLumoraMusicOSXAppDelegate delegate;
     QObject::connect(&instance, &lumora::SingleInstance::messageReceived, &delegate,
         &lumora::LMLumoraMusicOSXAppDelegate::handleInstanceMessage);
@@ -40,5 +44,7 @@ int main(int argc, char* argv[])
     if (!url.isEmpty()) {
         delegate.handleURLEvent(url);
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    lumora::AlertPresenter::setShared(nullptr);
+    return status;
 }

@@ -1,10 +1,21 @@
 #include "platform/AlertPresenter.h"
 
-#include "platform/QueuedAlertPresenter.h"
+#include "platform/Log.h"
 
 namespace lumora {
 
 namespace {
+
+// Before the application installs its message boxes (and in programs that have none) an alert
+// still leaves a trace instead of vanishing.
+class LoggingAlertPresenter final : public AlertPresenter {
+public:
+    void present(Alert alert) override
+    {
+        Log::line(QStringLiteral("Alert nobody could see: %1 %2")
+                      .arg(alert.messageText, alert.informativeText));
+    }
+};
 
 AlertPresenter*& installed()
 {
@@ -21,7 +32,7 @@ AlertPresenter& AlertPresenter::shared()
     if (installed() != nullptr) {
         return *installed();
     }
-    static QueuedAlertPresenter fallback;
+    static LoggingAlertPresenter fallback;
     return fallback;
 }
 

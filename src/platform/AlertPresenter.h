@@ -4,7 +4,8 @@
 
 namespace lumora {
 
-// Shows the program's modal alerts. The shared presenter is a QueuedAlertPresenter; tests
+// Shows the program's modal alerts. The application installs its message boxes
+// (QueuedAlertPresenter) at start-up; until then alerts are logged. Tests
 // install a recorder in its place.
 class AlertPresenter {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "webservices/ENArtist.h"
+#include "webservices/echonest/ENArtist.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 
-#include "graph/GraphView.h"
+#include "map/GraphView.h"
 #include "platform/Alert.h"
 #include "platform/AlertPresenter.h"
 #include "platform/BuildSettings.h"
@@ -14,11 +14,11 @@
 #include "shell/LumoraWindow.h"
 #include "shell/common/BaseContentView.h"
 #include "shell/common/HelpViewController.h"
-#include "webservices/ENAPIController.h"
-#include "webservices/ENArtistImageStore.h"
-#include "webservices/LMResultDictionary.h"
-#include "webservices/LMNetworkReachability.h"
-#include "webservices/LMObjectAdditions.h"
+#include "webservices/echonest/ENAPIController.h"
+#include "webservices/imagestore/ENArtistImageStore.h"
+#include "webservices/api/LMResultDictionary.h"
+#include "webservices/net/LMNetworkReachability.h"
+#include "foundation/strings/LMObjectAdditions.h"
 
 #include <QAction>
 #include <QApplication>

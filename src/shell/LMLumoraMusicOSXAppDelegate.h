@@ -1,8 +1,8 @@
 #pragma once
 
-#include "webservices/ENArtist.h"
+#include "webservices/echonest/ENArtist.h"
 
-#include "graph/GraphViewHost.h"
+#include "map/GraphViewHost.h"
 #include "platform/NotificationObserver.h"
 #include "shell/AutocompleteViewControllerDelegate.h"
 #include "shell/LumoraWindowDelegate.h"

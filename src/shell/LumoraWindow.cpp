@@ -1,6 +1,6 @@
 #include "shell/LumoraWindow.h"
 
-#include "graph/GraphView.h"
+#include "map/GraphView.h"
 #include "shell/AlbumView.h"
 #include "shell/ArtistView.h"
 #include "shell/LumoraWindowDelegate.h"

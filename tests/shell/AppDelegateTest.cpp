@@ -1,6 +1,6 @@
-#include "AppDelegateFixture.h"
+#include "shell/AppDelegateFixture.h"
 
-#include "graph/GraphView.h"
+#include "map/GraphView.h"
 #include "shell/AlbumView.h"
 #include "shell/ArtistView.h"
 #include "graph/views/LMGraphView.h"
@@ -9,7 +9,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/SingleInstance.h"
 #include "support/Artifacts.h"
-#include "webservices/LMObjectAdditions.h"
+#include "foundation/strings/LMObjectAdditions.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "graph/GraphView.h"
+#include "map/GraphView.h"
 #include "graph/views/LMGraphView.h"
 #include "platform/BuildSettings.h"
 #include "platform/ReachabilityFlagSource.h"

@@ -1,14 +1,14 @@
-#include "AppDelegateFixture.h"
+#include "shell/AppDelegateFixture.h"
 
-#include "graph/GraphView.h"
+#include "map/GraphView.h"
 #include "platform/BuildSettings.h"
 #include "shell/AutocompleteViewController.h"
 #include "shell/common/BaseContentView.h"
 #include "shell/common/Popover.h"
 #include "support/Artifacts.h"
 #include "support/LoopbackHttpPeer.h"
-#include "webservices/ENAPIController.h"
-#include "webservices/LMResultDictionary.h"
+#include "webservices/echonest/ENAPIController.h"
+#include "webservices/api/LMResultDictionary.h"
 
 #include <QGuiApplication>
 #include <QLabel>

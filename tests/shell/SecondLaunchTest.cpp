@@ -1,4 +1,4 @@
-#include "AppDelegateFixture.h"
+#include "shell/AppDelegateFixture.h"
 
 #include "platform/SingleInstance.h"
 

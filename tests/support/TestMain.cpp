@@ -13,6 +13,15 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 
+// The software OpenGL driver keeps some allocations for the life of the process; with the driver
+// kept loaded (below) the leak report can name its frames, and they are set aside.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\n"
+           "leak:libLLVM\n"
+           "leak:libGLX_mesa.so\n";
+}
+
 namespace {
 
 // Mesa unloads its software driver while the process exits, before the leak check runs; the

@@ -6,10 +6,10 @@
 #include "platform/BuildSettings.h"
 #include "platform/NotificationCenter.h"
 #include "support/Wait.h"
-#include "webservices/ENAPIController.h"
-#include "webservices/ENArticle.h"
-#include "webservices/ENBiography.h"
-#include "webservices/ENReview.h"
+#include "webservices/echonest/ENAPIController.h"
+#include "webservices/echonest/ENArticle.h"
+#include "webservices/echonest/ENBiography.h"
+#include "webservices/echonest/ENReview.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>

@@ -7,9 +7,9 @@
 #include "platform/BuildSettings.h"
 #include "platform/NotificationCenter.h"
 #include "support/Wait.h"
-#include "webservices/ENAPIController.h"
-#include "webservices/ENArtistImageStore.h"
-#include "webservices/LMImageConversion.h"
+#include "webservices/echonest/ENAPIController.h"
+#include "webservices/imagestore/ENArtistImageStore.h"
+#include "foundation/images/LMImageConversion.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

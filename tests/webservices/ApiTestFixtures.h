@@ -4,10 +4,10 @@
 // notifications a controller posts.
 
 #include "platform/NotificationCenter.h"
-#include "webservices/LMAbstractAPIController.h"
-#include "webservices/LMAbstractAPIRequest.h"
-#include "webservices/LMAbstractXMLBasedAPIRequest.h"
-#include "webservices/LMResultDictionary.h"
+#include "webservices/api/LMAbstractAPIController.h"
+#include "webservices/api/LMAbstractAPIRequest.h"
+#include "webservices/api/LMAbstractXMLBasedAPIRequest.h"
+#include "webservices/api/LMResultDictionary.h"
 
 #include <QStringList>
 

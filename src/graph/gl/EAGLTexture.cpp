@@ -5,7 +5,7 @@
 #include "graph/gl/GLErrors.h"
 #include "graph/gl/TextDrawing.h"
 #include "platform/Log.h"
-#include "webservices/LMImageConversion.h"
+#include "foundation/images/LMImageConversion.h"
 
 #include <QOpenGLContext>
 #include <QPainter>

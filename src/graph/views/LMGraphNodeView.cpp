@@ -7,7 +7,7 @@
 #include "graph/gl/LMTextureAtlas.h"
 #include "graph/gl/TextDrawing.h"
 #include "platform/Log.h"
-#include "webservices/LMImageConversion.h"
+#include "foundation/images/LMImageConversion.h"
 
 #include <QApplication>
 #include <QPainter>

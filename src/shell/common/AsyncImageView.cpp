@@ -4,11 +4,11 @@
 #include "platform/Log.h"
 #include "platform/XdgPaths.h"
 #include "shell/common/AsyncImageViewDelegate.h"
-#include "webservices/LMError.h"
-#include "webservices/LMURLConnection.h"
-#include "webservices/LMURLConnectionDelegate.h"
-#include "webservices/LMURLRequest.h"
-#include "webservices/LMURLResponse.h"
+#include "webservices/net/LMError.h"
+#include "webservices/net/LMURLConnection.h"
+#include "webservices/net/LMURLConnectionDelegate.h"
+#include "webservices/net/LMURLRequest.h"
+#include "webservices/net/LMURLResponse.h"
 
 #include <QCryptographicHash>
 #include <QDir>

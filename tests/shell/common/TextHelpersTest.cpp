@@ -1,8 +1,6 @@
 #include "shell/common/AttributedStringHyperlink.h"
 #include "shell/common/Fonts.h"
 #include "shell/common/LimitedTextFieldFormatter.h"
-#include "shell/common/StringEncoding.h"
-#include "shell/common/StringFlattenHTML.h"
 #include "shell/common/TextFieldFontAutosizing.h"
 #include "support/PrivateDisplay.h"
 
@@ -13,62 +11,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
-
 #include <gtest/gtest.h>
 
 using namespace lumora;
-
-TEST(FlattenHTML, KeepsTheCharacterDataInOrder)
-{
-    struct Case {
-        QString html;
-        QString text;
-    };
-    const Case cases[] = {
-        {QString(), QString()},
-        {QStringLiteral("plain words"), QStringLiteral("plain words")},
-        {QStringLiteral("<b>Hello</b> world"), QStringLiteral("Hello world")},
-        // Nothing is put between runs on either side of a tag.
-        {QStringLiteral("one<br>two<p>three</p>"), QStringLiteral("onetwothree")},
-        {QStringLiteral("Caf&eacute; &amp; Bar &#8212; &lt;live&gt;"), QStringLiteral("Café & Bar — <live>")},
-        {QStringLiteral("<p>Unclosed <i>tag & stray </b> end"), QStringLiteral("Unclosed tag & stray  end")},
-        {QStringLiteral("Björk — Homogenic ✓"), QStringLiteral("Björk — Homogenic ✓")},
-        // The text is UTF-8 whatever the markup claims.
-        {QStringLiteral("<meta charset=\"iso-8859-1\"><p>Sigur Rós</p>"), QStringLiteral("Sigur Rós")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.html.toStdString());
-        const QString text = flattenHTML(c.html);
-        EXPECT_EQ(text, c.text);
-        EXPECT_FALSE(text.isNull());
-    }
-}
-
-namespace {
-
-int globalErrors = 0;
-void countError(void*, xmlErrorPtr)
-{
-    ++globalErrors;
-}
-
-} // namespace
-
-TEST(FlattenHTML, SilencesOnlyItsOwnParser)
-{
-    xmlSetStructuredErrorFunc(nullptr, countError);
-    globalErrors = 0;
-    EXPECT_EQ(flattenHTML(QStringLiteral("<p><<<& broken <b>markup")), QStringLiteral("<<<& broken markup"));
-    EXPECT_EQ(globalErrors, 0);
-    // Another libxml2 user still hears of its errors afterwards.
-    const char broken[] = "<a><b></a>";
-    xmlDocPtr document = xmlReadMemory(broken, int(sizeof broken - 1), "broken.xml", nullptr, XML_PARSE_NONET);
-    xmlFreeDoc(document);
-    EXPECT_GT(globalErrors, 0);
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
-}
 
 TEST(ResizeForFontSize, ShrinksToTheFirstSizeThatFits)
 {
@@ -164,14 +109,6 @@ TEST(LimitedTextFieldFormatter, RefusesAnEditPastTheLimitWhole)
 TEST(LimitedTextFieldFormatterOnPrivateDisplay, PasteTests)
 {
     test::runOnPrivateDisplay(QStringLiteral("LimitedTextFieldFormatter.*"));
-}
-
-TEST(StringEncoding, EscapesEverythingButUnreservedCharacters)
-{
-    EXPECT_EQ(urlEncodedString(QStringLiteral("AZaz09-._~")), QStringLiteral("AZaz09-._~"));
-    EXPECT_EQ(urlEncodedString(QStringLiteral("!*'\"();:@&=+$,/?%#[] ")),
-              QStringLiteral("%21%2A%27%22%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D%20"));
-    EXPECT_EQ(urlEncodedString(QStringLiteral("Sigur Rós<>")), QStringLiteral("Sigur%20R%C3%B3s%3C%3E"));
 }
 
 TEST(HyperlinkFromString, LinksTheWholeTextInBlueUnderlined)

@@ -1,7 +1,0 @@
-#include "webservices/LMAPIRequestDelegate.h"
-
-namespace lumora {
-
-void LMAPIRequestDelegate::requestDidFinish(LMAbstractAPIRequest&) {}
-
-} // namespace lumora

@@ -1,0 +1,7 @@
+#include "webservices/api/LMAPIRequestDelegate.h"
+
+namespace lumora {
+
+void LMAPIRequestDelegate::requestDidFinish(LMAbstractAPIRequest&) {}
+
+} // namespace lumora
