@@ -301,3 +301,4 @@ LMListObservation LMGraph::addObserver(const QString& key, LMListObserverRegistr
 }
 
 } // namespace lumora
+#include "map/GraphView.h"
