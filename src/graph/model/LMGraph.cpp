@@ -301,4 +301,3 @@ LMListObservation LMGraph::addObserver(const QString& key, LMListObserverRegistr
 }
 
 } // namespace lumora
-#include "map/GraphView.h"
