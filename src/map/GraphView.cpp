@@ -7,6 +7,7 @@
 #include "graph/views/LMGraphView.h"
 #include "platform/Alert.h"
 #include "platform/AlertPresenter.h"
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -683,7 +684,7 @@ void GraphView::prepareEmail(QString* subject, QString* body, QImage* /*image*/)
     }
     if (body) {
         *body = QStringLiteral("I'm checking out '%1' via Lumora Music").arg(root) + u' '
-            + BuildSettings::value(QStringLiteral("LUMORA_PRODUCT_WEB_URL")) + QStringLiteral("\r\n\r\n");
+            + BuildSettings::value(settings::ProductWebUrl) + QStringLiteral("\r\n\r\n");
     }
     if (copyToClipboard()) {
         AlertPresenter::shared().present(Alert{QStringLiteral("Map has been copied to your clipboard."),
@@ -707,7 +708,7 @@ QString GraphView::prepareFacebook(QImage* image)
     }
     const QString root = artist_ ? artist_->name() : QString();
     return QStringLiteral("If you like '%1' then check out these other artists via Lumora Music").arg(root) + u' '
-        + BuildSettings::value(QStringLiteral("LUMORA_PRODUCT_FACEBOOK_URL"));
+        + BuildSettings::value(settings::ProductFacebookUrl);
 }
 
 // --- First-use help --------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "graph/views/LMOverlayScrollView.h"
 #include "graph/views/LMScrollableGraphView.h"
 #include "platform/NotificationObserver.h"
+#include "shell/common/ShareTextSource.h"
 #include "webservices/echonest/ENArtist.h"
 
 #include <QHash>
@@ -30,7 +31,7 @@ struct Notification;
 // A click on a node asks for that artist's similar artists, which join the map next to it; a
 // double click opens the artist's page; a right click opens the node menu. A first-time
 // listener is led through the three clicks by a bubble on one node.
-class GraphView : public LMScrollableGraphView, public LMGraphViewDelegate {
+class GraphView : public LMScrollableGraphView, public LMGraphViewDelegate, public ShareTextSource {
     Q_OBJECT
 public:
     static inline const QString SingleTapKey = QStringLiteral("NodeHelpST");
@@ -67,9 +68,9 @@ public:
     void setFrameInterval(int interval);
 
     // The page's share texts.
-    void prepareEmail(QString* subject, QString* body, QImage* image);
-    QString prepareTweet(QImage* image);
-    QString prepareFacebook(QImage* image);
+    void prepareEmail(QString* subject, QString* body, QImage* image) override;
+    QString prepareTweet(QImage* image) override;
+    QString prepareFacebook(QImage* image) override;
 
     // Copies the map's picture to the clipboard; false (and the clipboard untouched) when the
     // map is not shown or cannot be captured.

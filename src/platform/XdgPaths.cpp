@@ -1,5 +1,6 @@
 #include "platform/XdgPaths.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 
 #include <QDir>
@@ -37,7 +38,7 @@ QString XdgPaths::configHome()
 
 QString XdgPaths::bundleCacheDirectory()
 {
-    return cacheHome() + QLatin1Char('/') + BuildSettings::value(QStringLiteral("LUMORA_BUNDLE_ID"));
+    return cacheHome() + QLatin1Char('/') + BuildSettings::value(settings::BundleId);
 }
 
 QString XdgPaths::applicationSupportDirectory()

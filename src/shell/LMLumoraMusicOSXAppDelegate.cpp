@@ -3,6 +3,7 @@
 #include "map/GraphView.h"
 #include "platform/Alert.h"
 #include "platform/AlertPresenter.h"
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -144,7 +145,7 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
     graphViewWasAnimating_ = true;
     showSearchView();
 
-    echoNestAPIController_ = ENAPIController::create(BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_API_KEY")));
+    echoNestAPIController_ = ENAPIController::create(BuildSettings::value(settings::EchonestApiKey));
     graphView()->setEchoNestAPIController(echoNestAPIController_.get());
     makeArtistImageStore();
 
@@ -391,6 +392,15 @@ bool LMLumoraMusicOSXAppDelegate::deferIfHelpShown(void (LMLumoraMusicOSXAppDele
     return true;
 }
 
+ShareTextSource* LMLumoraMusicOSXAppDelegate::currentShareSource() const
+{
+    QWidget* page = getCurrentView();
+    if (page == graphView()) {
+        return graphView();
+    }
+    return qobject_cast<BaseContentView*>(page);
+}
+
 void LMLumoraMusicOSXAppDelegate::onSendEmail(QObject* sender)
 {
     if (deferIfHelpShown(&LMLumoraMusicOSXAppDelegate::onSendEmail, sender)) {
@@ -399,11 +409,8 @@ void LMLumoraMusicOSXAppDelegate::onSendEmail(QObject* sender)
     QString subject;
     QString body;
     QImage image;
-    QWidget* page = getCurrentView();
-    if (page == graphView()) {
-        graphView()->prepareEmail(&subject, &body, &image);
-    } else if (auto* content = qobject_cast<BaseContentView*>(page)) {
-        content->prepareEmail(&subject, &body, &image);
+    if (ShareTextSource* page = currentShareSource()) {
+        page->prepareEmail(&subject, &body, &image);
     }
     if (subject.isNull() || body.isNull()) {
         return;
@@ -420,13 +427,8 @@ void LMLumoraMusicOSXAppDelegate::onSendTweet(QObject* sender)
         return;
     }
     QImage image;
-    QWidget* page = getCurrentView();
-    QString text;
-    if (page == graphView()) {
-        text = graphView()->prepareTweet(&image);
-    } else if (auto* content = qobject_cast<BaseContentView*>(page)) {
-        text = content->prepareTweet(&image);
-    }
+    ShareTextSource* page = currentShareSource();
+    const QString text = page ? page->prepareTweet(&image) : QString();
     // The sharing popover that takes the text is not part of the program yet.
     Log::line(QStringLiteral("tweet prepared (%1 characters); sharing is not available").arg(text.size()));
 }
@@ -437,13 +439,8 @@ void LMLumoraMusicOSXAppDelegate::onSendFacebook(QObject* sender)
         return;
     }
     QImage image;
-    QWidget* page = getCurrentView();
-    QString text;
-    if (page == graphView()) {
-        text = graphView()->prepareFacebook(&image);
-    } else if (auto* content = qobject_cast<BaseContentView*>(page)) {
-        text = content->prepareFacebook(&image);
-    }
+    ShareTextSource* page = currentShareSource();
+    const QString text = page ? page->prepareFacebook(&image) : QString();
     Log::line(QStringLiteral("Facebook post prepared (%1 characters); sharing is not available").arg(text.size()));
 }
 

@@ -32,6 +32,7 @@ class ENArtistImageStore;
 class HelpViewController;
 class ArtistView;
 class BaseContentView;
+class ShareTextSource;
 class GraphView;
 class LumoraWindow;
 class OVAlbum;
@@ -133,6 +134,8 @@ public:
     void showArtistDetails();
     void showAlbumDetails();
     QWidget* getCurrentView() const;
+    // The visible page's share texts: the map, else the content page shown.
+    ShareTextSource* currentShareSource() const;
     bool canGoBack();
     bool canGoForward();
 

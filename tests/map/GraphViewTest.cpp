@@ -3,6 +3,7 @@
 #include "map/GraphViewHost.h"
 #include "map/NodeView.h"
 #include "graph/views/LMGraphView.h"
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "platform/UserDefaults.h"
 #include "support/Artifacts.h"
@@ -91,7 +92,7 @@ class MapScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BuildSettings::setOverride(QStringLiteral("LUMORA_ECHONEST_BASE_URL"), peer.url(QStringLiteral("/api/v4/")));
+        BuildSettings::setOverride(settings::EchonestBaseUrl, peer.url(QStringLiteral("/api/v4/")));
         peer.setResponder([this](const http::HttpRequest& request) {
             const QString id = QUrlQuery(QUrl(QString::fromUtf8(request.target)).query()).queryItemValue(QStringLiteral("id"));
             if (failing) {
@@ -423,14 +424,14 @@ TEST_F(MapScreen, ShareTextsQuoteTheRoot)
     EXPECT_FALSE(image.isNull());
     EXPECT_EQ(map->prepareFacebook(&image),
         QStringLiteral("If you like '%1' then check out these other artists via Lumora Music ").arg(longName)
-            + BuildSettings::value(QStringLiteral("LUMORA_PRODUCT_FACEBOOK_URL")));
+            + BuildSettings::value(settings::ProductFacebookUrl));
 
     QString subject;
     QString body;
     map->prepareEmail(&subject, &body, &image);
     EXPECT_EQ(subject, QStringLiteral("Check out %1 on Lumora Music.").arg(longName));
     EXPECT_EQ(body, QStringLiteral("I'm checking out '%1' via Lumora Music ").arg(longName)
-            + BuildSettings::value(QStringLiteral("LUMORA_PRODUCT_WEB_URL")) + QStringLiteral("\r\n\r\n"));
+            + BuildSettings::value(settings::ProductWebUrl) + QStringLiteral("\r\n\r\n"));
     ASSERT_EQ(alerts.alerts.size(), 1u);
     EXPECT_EQ(alerts.alerts[0].messageText, QStringLiteral("Map has been copied to your clipboard."));
     EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasImage());

@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 
 #include "support/LogCapture.h"
@@ -38,9 +39,9 @@ protected:
 
 TEST_F(BuildSettingsTest, CompiledValuesAndUnknownKeys)
 {
-    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_REQUEST_TIMEOUT_SECONDS")), QStringLiteral("60"));
-    EXPECT_EQ(BuildSettings::intValue(QStringLiteral("LUMORA_REQUEST_TIMEOUT_SECONDS")), 60);
-    EXPECT_TRUE(BuildSettings::contains(QStringLiteral("LUMORA_BUNDLE_ID")));
+    EXPECT_EQ(BuildSettings::value(lumora::settings::RequestTimeoutSeconds), QStringLiteral("60"));
+    EXPECT_EQ(BuildSettings::intValue(lumora::settings::RequestTimeoutSeconds), 60);
+    EXPECT_TRUE(BuildSettings::contains(lumora::settings::BundleId));
 
     EXPECT_FALSE(BuildSettings::contains(QStringLiteral("LUMORA_NO_SUCH_SETTING")));
     EXPECT_TRUE(BuildSettings::value(QStringLiteral("LUMORA_NO_SUCH_SETTING")).isEmpty());
@@ -63,32 +64,32 @@ TEST_F(BuildSettingsTest, SettingsFileOverridesCompiledValuesLiterally)
                     "[Elsewhere]\n"
                     "LUMORA_REQUEST_TIMEOUT_SECONDS=1\n");
 
-    EXPECT_EQ(BuildSettings::intValue(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")), 40123);
+    EXPECT_EQ(BuildSettings::intValue(lumora::settings::LocalServicesPort), 40123);
     EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_AFFILIATE")), QStringLiteral("https://example.test/click?id=1,2&u=%@;x#frag"));
     EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_QUOTED")), QStringLiteral("a, \"b\"; c"));
     EXPECT_TRUE(BuildSettings::contains(QStringLiteral("LUMORA_EMPTY")));
     EXPECT_TRUE(BuildSettings::value(QStringLiteral("LUMORA_EMPTY")).isEmpty());
     EXPECT_EQ(BuildSettings::doubleValue(QStringLiteral("LUMORA_DOUBLE")), 0.25);
-    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_BUNDLE_ID")), QStringLiteral("org.example.Other"));
+    EXPECT_EQ(BuildSettings::value(lumora::settings::BundleId), QStringLiteral("org.example.Other"));
     // Other sections are not the program's.
-    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_REQUEST_TIMEOUT_SECONDS")), QStringLiteral("60"));
+    EXPECT_EQ(BuildSettings::value(lumora::settings::RequestTimeoutSeconds), QStringLiteral("60"));
 }
 
 TEST_F(BuildSettingsTest, InProcessOverrideWinsUntilCleared)
 {
     useSettingsFile("LUMORA_LOCAL_SERVICES_PORT=40123\n");
-    BuildSettings::setOverride(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT"), QStringLiteral("50000"));
+    BuildSettings::setOverride(lumora::settings::LocalServicesPort, QStringLiteral("50000"));
     BuildSettings::setOverride(QStringLiteral("LUMORA_TEST_ONLY"), QStringLiteral("yes"));
-    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")), QStringLiteral("50000"));
+    EXPECT_EQ(BuildSettings::value(lumora::settings::LocalServicesPort), QStringLiteral("50000"));
     EXPECT_TRUE(BuildSettings::contains(QStringLiteral("LUMORA_TEST_ONLY")));
 
     BuildSettings::clearOverrides();
-    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")), QStringLiteral("40123"));
+    EXPECT_EQ(BuildSettings::value(lumora::settings::LocalServicesPort), QStringLiteral("40123"));
     EXPECT_FALSE(BuildSettings::contains(QStringLiteral("LUMORA_TEST_ONLY")));
 
     qunsetenv("LUMORA_SETTINGS");
     BuildSettings::reload();
-    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")), QStringLiteral("8765"));
+    EXPECT_EQ(BuildSettings::value(lumora::settings::LocalServicesPort), QStringLiteral("8765"));
 }
 
 TEST_F(BuildSettingsTest, UnreadableFileFallsBackToCompiledValuesAndSaysSo)
@@ -97,6 +98,6 @@ TEST_F(BuildSettingsTest, UnreadableFileFallsBackToCompiledValuesAndSaysSo)
     const QString missing = dir_.filePath(QStringLiteral("missing.ini"));
     qputenv("LUMORA_SETTINGS", missing.toUtf8());
     BuildSettings::reload();
-    EXPECT_EQ(BuildSettings::value(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")), QStringLiteral("8765"));
+    EXPECT_EQ(BuildSettings::value(lumora::settings::LocalServicesPort), QStringLiteral("8765"));
     EXPECT_EQ(log.count(missing), 1);
 }

@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "platform/XdgPaths.h"
 
 #include "platform/BuildSettings.h"
@@ -68,7 +69,7 @@ TEST(XdgPaths, ProgramFolders)
 {
     const ScopedEnvironment cache("XDG_CACHE_HOME", "/var/tmp/c");
     const ScopedEnvironment data("XDG_DATA_HOME", "/var/tmp/d");
-    lumora::BuildSettings::setOverride(QStringLiteral("LUMORA_BUNDLE_ID"), QStringLiteral("org.example.Bundle"));
+    lumora::BuildSettings::setOverride(lumora::settings::BundleId, QStringLiteral("org.example.Bundle"));
     EXPECT_EQ(XdgPaths::bundleCacheDirectory(), QStringLiteral("/var/tmp/c/org.example.Bundle"));
     EXPECT_EQ(XdgPaths::applicationSupportDirectory(), QStringLiteral("/var/tmp/d/LumoraMusic"));
     lumora::BuildSettings::clearOverrides();

@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "shell/AppDelegateFixture.h"
 
 #include "map/GraphView.h"
@@ -194,7 +195,7 @@ TEST_F(AppDelegate, MailShareOpensADraftWithTheEncodedPageTexts)
 {
     delegate->onSendEmail(window()->emailButton());
     ASSERT_EQ(urls.opened.size(), 1);
-    const QString web = lumora::urlencodedString(lumora::BuildSettings::value(QStringLiteral("LUMORA_PRODUCT_WEB_URL")));
+    const QString web = lumora::urlencodedString(lumora::BuildSettings::value(lumora::settings::ProductWebUrl));
     EXPECT_EQ(urls.opened[0].toString(QUrl::FullyEncoded),
         QStringLiteral("mailto:?SUBJECT=I%27m%20using%20the%20Lumora%20Music%20app%20on%20my%20Mac"
                        "&BODY=I%27m%20using%20the%20Lumora%20Music%20app%20on%20my%20Mac.%0D%0ACheck%20it%20out%20at%20")

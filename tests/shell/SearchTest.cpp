@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "shell/AppDelegateFixture.h"
 
 #include "map/GraphView.h"
@@ -43,7 +44,7 @@ class Search : public test::AppDelegateFixture {
 protected:
     void SetUp() override
     {
-        BuildSettings::setOverride(QStringLiteral("LUMORA_ECHONEST_BASE_URL"), peer.url(QStringLiteral("/api/v4/")));
+        BuildSettings::setOverride(settings::EchonestBaseUrl, peer.url(QStringLiteral("/api/v4/")));
         peer.setResponder([this](const http::HttpRequest& request) {
             const QString name = QUrlQuery(QUrl(QString::fromUtf8(request.target)).query())
                                      .queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);

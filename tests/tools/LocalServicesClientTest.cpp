@@ -3,6 +3,7 @@
 
 #include "local-services/LocalServicesServer.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "platform/NotificationCenter.h"
 #include "support/Wait.h"
@@ -28,7 +29,7 @@ protected:
     {
         catalogue = std::make_shared<services::SampleCatalogue>();
         server = std::make_unique<services::LocalServicesServer>(catalogue);
-        server->addStandardServices(BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_API_KEY")));
+        server->addStandardServices(BuildSettings::value(settings::EchonestApiKey));
         ASSERT_TRUE(server->listen(0));
         for (const auto& [key, value] : server->settings().asKeyValueRange()) {
             BuildSettings::setOverride(key, value);

@@ -1,5 +1,6 @@
 #include "local-services/LocalServicesServer.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "support/Wait.h"
 
 #include <QFile>
@@ -101,10 +102,10 @@ TEST_F(LocalServicesServerTest, WritesTheSettingsThatPointTheProgramHere)
     const QString path = dir.filePath(QStringLiteral("settings.ini"));
     ASSERT_TRUE(server->writeSettings(path));
     QSettings settings(path, QSettings::IniFormat);
-    EXPECT_EQ(settings.value(QStringLiteral("LUMORA_ECHONEST_BASE_URL")).toString(),
+    EXPECT_EQ(settings.value(settings::EchonestBaseUrl).toString(),
               QStringLiteral("http://127.0.0.1:%1/api/v4/").arg(server->port()));
-    EXPECT_EQ(settings.value(QStringLiteral("LUMORA_ECHONEST_API_KEY")).toString(), key);
-    EXPECT_EQ(settings.value(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")).toInt(), server->port());
+    EXPECT_EQ(settings.value(settings::EchonestApiKey).toString(), key);
+    EXPECT_EQ(settings.value(settings::LocalServicesPort).toInt(), server->port());
 }
 
 TEST_F(LocalServicesServerTest, AnswersSimilarArtistsWithTheBucketsAskedFor)

@@ -4,6 +4,7 @@
 #include "local-services/LocalServicesServer.h"
 #include "local-services/PictureHostService.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "platform/NotificationCenter.h"
 #include "support/Wait.h"
@@ -27,7 +28,7 @@ protected:
     {
         catalogue = std::make_shared<services::SampleCatalogue>();
         server = std::make_unique<services::LocalServicesServer>(catalogue);
-        server->addStandardServices(BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_API_KEY")));
+        server->addStandardServices(BuildSettings::value(settings::EchonestApiKey));
         ASSERT_TRUE(server->listen(0));
         ASSERT_TRUE(server->setLogFile(logDir.filePath(QStringLiteral("requests.log"))));
         for (const auto& [key, value] : server->settings().asKeyValueRange()) {
@@ -92,7 +93,7 @@ protected:
 
 TEST_F(PictureHostServiceTest, ServesPagesAndHostedPicturesAndPointsTheProgramAtTheHost)
 {
-    EXPECT_EQ(server->settings().value(QStringLiteral("LUMORA_PREFERRED_IMAGE_HOST_SUFFIX")), QStringLiteral("localhost"));
+    EXPECT_EQ(server->settings().value(settings::PreferredImageHostSuffix), QStringLiteral("localhost"));
     QNetworkAccessManager network;
     const auto get = [&](const QString& path) {
         std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(server->origin() + path))));

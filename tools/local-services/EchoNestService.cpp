@@ -2,6 +2,7 @@
 
 #include "local-services/GzipEncoding.h"
 #include "local-services/PictureHostService.h"
+#include "platform/BuildSettingKeys.h"
 
 #include <QXmlStreamWriter>
 
@@ -70,8 +71,8 @@ bool EchoNestService::handles(const http::HttpRequest& request) const
 QMap<QString, QString> EchoNestService::settings(const QString& origin) const
 {
     return {
-        {QStringLiteral("LUMORA_ECHONEST_BASE_URL"), origin + apiPrefix},
-        {QStringLiteral("LUMORA_ECHONEST_API_KEY"), apiKey_},
+        {settings::EchonestBaseUrl, origin + apiPrefix},
+        {settings::EchonestApiKey, apiKey_},
     };
 }
 

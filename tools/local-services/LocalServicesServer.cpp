@@ -5,6 +5,7 @@
 #include "local-services/PictureHostService.h"
 #include "local-services/PictureService.h"
 #include "local-services/SitePageService.h"
+#include "platform/BuildSettingKeys.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -77,8 +78,8 @@ bool LocalServicesServer::setLogFile(const QString& path)
 QMap<QString, QString> LocalServicesServer::settings() const
 {
     QMap<QString, QString> all{
-        {QStringLiteral("LUMORA_LOCAL_SERVICES_HOST"), QStringLiteral("127.0.0.1")},
-        {QStringLiteral("LUMORA_LOCAL_SERVICES_PORT"), QString::number(port())},
+        {settings::LocalServicesHost, QStringLiteral("127.0.0.1")},
+        {settings::LocalServicesPort, QString::number(port())},
     };
     for (const auto& service : services_) {
         all.insert(service->settings(origin()));

@@ -2,6 +2,7 @@
 
 #include "local-services/PictureGenerator.h"
 #include "local-services/PictureService.h"
+#include "platform/BuildSettingKeys.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -37,7 +38,7 @@ bool PictureHostService::handles(const http::HttpRequest& request) const
 
 QMap<QString, QString> PictureHostService::settings(const QString&) const
 {
-    return {{QStringLiteral("LUMORA_PREFERRED_IMAGE_HOST_SUFFIX"), PreferredHost}};
+    return {{settings::PreferredImageHostSuffix, PreferredHost}};
 }
 
 http::HttpResponse PictureHostService::handle(const http::HttpRequest& request, const QString&)

@@ -2,6 +2,7 @@
 
 #include "local-services/LocalServicesServer.h"
 #include "local-services/SampleCatalogue.h"
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 
 #include <QCommandLineParser>
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Serves the sample catalogue and the program's peers on 127.0.0.1."));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
-                                  QStringLiteral("port"), lumora::BuildSettings::value(QStringLiteral("LUMORA_LOCAL_SERVICES_PORT")));
+                                  QStringLiteral("port"), lumora::BuildSettings::value(lumora::settings::LocalServicesPort));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Append every request line to this file."), QStringLiteral("file"));
     const QCommandLineOption settingsOut(QStringLiteral("settings-out"),
                                          QStringLiteral("Once listening, write the LUMORA_* settings that point the program here."),
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     }
 
     lumora::services::LocalServicesServer server(std::make_shared<lumora::services::SampleCatalogue>(seedNumber));
-    server.addStandardServices(lumora::BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_API_KEY")));
+    server.addStandardServices(lumora::BuildSettings::value(lumora::settings::EchonestApiKey));
     if (parser.isSet(log) && !server.setLogFile(parser.value(log))) {
         std::fprintf(stderr, "lumora-local-services: cannot open the log %s\n", qPrintable(parser.value(log)));
         return 1;

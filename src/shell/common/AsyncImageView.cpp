@@ -1,5 +1,6 @@
 #include "shell/common/AsyncImageView.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "platform/Log.h"
 #include "platform/XdgPaths.h"
@@ -24,7 +25,7 @@ namespace {
 qsizetype downloadLimit()
 {
     bool ok = false;
-    const qlonglong limit = BuildSettings::value(QStringLiteral("LUMORA_IMAGE_VIEW_LIMIT_BYTES")).toLongLong(&ok);
+    const qlonglong limit = BuildSettings::value(settings::ImageViewLimitBytes).toLongLong(&ok);
     return ok && limit > 0 ? static_cast<qsizetype>(limit) : qsizetype(4) * 1024 * 1024;
 }
 

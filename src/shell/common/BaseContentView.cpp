@@ -1,5 +1,6 @@
 #include "shell/common/BaseContentView.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 
 namespace lumora {
@@ -18,7 +19,7 @@ void BaseContentView::prepareEmail(QString* subject, QString* body, QImage* /*im
     }
     if (body) {
         *body = QStringLiteral("I'm using the Lumora Music app on my Mac.\r\nCheck it out at ")
-            + BuildSettings::value(QStringLiteral("LUMORA_PRODUCT_WEB_URL"));
+            + BuildSettings::value(settings::ProductWebUrl);
     }
 }
 
@@ -30,7 +31,7 @@ QString BaseContentView::prepareTweet(QImage* /*image*/)
 QString BaseContentView::prepareFacebook(QImage* /*image*/)
 {
     return QStringLiteral("I'm using the Lumora Music app on my Mac check it out at ")
-        + BuildSettings::value(QStringLiteral("LUMORA_PRODUCT_FACEBOOK_URL"));
+        + BuildSettings::value(settings::ProductFacebookUrl);
 }
 
 } // namespace lumora

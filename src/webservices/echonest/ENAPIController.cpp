@@ -1,5 +1,6 @@
 #include "webservices/echonest/ENAPIController.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "webservices/echonest/ENAPIArtistArticleRequest.h"
 #include "webservices/echonest/ENAPIArtistBiographyRequest.h"
@@ -43,7 +44,7 @@ const QStringList artistBuckets = {QStringLiteral("familiarity"), QStringLiteral
 
 std::shared_ptr<ENAPIController> ENAPIController::create()
 {
-    return create(BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_API_KEY")));
+    return create(BuildSettings::value(settings::EchonestApiKey));
 }
 
 std::shared_ptr<ENAPIController> ENAPIController::create(const QString& apiKey)
@@ -60,7 +61,7 @@ ENAPIController::~ENAPIController() = default;
 
 QString ENAPIController::defaultBaseURL() const
 {
-    return BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_BASE_URL"));
+    return BuildSettings::value(settings::EchonestBaseUrl);
 }
 
 QString ENAPIController::notificationNameForWillSendRequest() const

@@ -1,5 +1,6 @@
 #include "webservices/echonest/ENArtist.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 
 namespace lumora {
@@ -29,7 +30,7 @@ QString ENArtist::identifierForAPIVersion(unsigned version) const
         return identifier_;
     case 3:
         return QStringLiteral("music://%1/~/%2/%3")
-            .arg(BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_V3_ID_AUTHORITY")), identifier_.left(2), identifier_);
+            .arg(BuildSettings::value(settings::EchonestV3IdAuthority), identifier_.left(2), identifier_);
     default:
         return {};
     }

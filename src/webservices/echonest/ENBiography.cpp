@@ -1,5 +1,6 @@
 #include "webservices/echonest/ENBiography.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "platform/Log.h"
 
@@ -11,9 +12,9 @@ namespace {
 
 bool isPreferredSource(const QString& site)
 {
-    return site == BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_PREFERRED_BIOGRAPHY_SOURCE"))
+    return site == BuildSettings::value(settings::EchonestPreferredBiographySource)
         || site == QLatin1String("lastfm")
-        || site == BuildSettings::value(QStringLiteral("LUMORA_ECHONEST_PREFERRED_BIOGRAPHY_DOMAIN"));
+        || site == BuildSettings::value(settings::EchonestPreferredBiographyDomain);
 }
 
 QString paragraphs(const QString& text, const QString& separator)

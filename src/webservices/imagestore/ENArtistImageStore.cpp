@@ -1,5 +1,6 @@
 #include "webservices/imagestore/ENArtistImageStore.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
@@ -95,7 +96,7 @@ void ENArtistImageStore::checkEchoNestArtistImageSearchReply(const Notification&
         return;
     }
     startDownload(query,
-        rankedImageURLs(urls, BuildSettings::value(QStringLiteral("LUMORA_PREFERRED_IMAGE_HOST_SUFFIX"))));
+        rankedImageURLs(urls, BuildSettings::value(settings::PreferredImageHostSuffix)));
 }
 
 double ENArtistImageStore::rankForImageURL(const QString& url, const QString& preferredHostSuffix)

@@ -1,5 +1,6 @@
 #include "webservices/imagestore/LMImageStoreDownloadRequest.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "platform/Log.h"
 #include "foundation/images/LMImageSizeQuery.h"
@@ -78,7 +79,7 @@ bool LMImageStoreDownloadRequest::start()
     }
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(BuildSettings::intValue(QStringLiteral("LUMORA_REQUEST_TIMEOUT_SECONDS"), 60) * 1000);
+    request.setTransferTimeout(BuildSettings::intValue(settings::RequestTimeoutSeconds, 60) * 1000);
     connection_ = delegate_->networkAccessManager()->get(request);
     connect(connection_, &QNetworkReply::metaDataChanged, this, &LMImageStoreDownloadRequest::connectionDidReceiveResponse);
     connect(connection_, &QNetworkReply::readyRead, this, &LMImageStoreDownloadRequest::connectionDidReceiveData);

@@ -1,5 +1,6 @@
 #include "webservices/net/LMURLConnection.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "webservices/net/LMInflater.h"
 #include "webservices/net/LMURLConnectionDelegate.h"
@@ -21,7 +22,7 @@ namespace {
 qsizetype replyLimit()
 {
     bool ok = false;
-    const qlonglong limit = BuildSettings::value(QStringLiteral("LUMORA_REPLY_LIMIT_BYTES")).toLongLong(&ok);
+    const qlonglong limit = BuildSettings::value(settings::ReplyLimitBytes).toLongLong(&ok);
     return ok && limit > 0 ? static_cast<qsizetype>(limit) : qsizetype(8) * 1024 * 1024;
 }
 

@@ -1,5 +1,6 @@
 #include "webservices/net/LMURLRequest.h"
 
+#include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 
 namespace lumora {
@@ -8,7 +9,7 @@ namespace {
 
 double defaultTimeout()
 {
-    const double seconds = BuildSettings::doubleValue(QStringLiteral("LUMORA_REQUEST_TIMEOUT_SECONDS"), 60.0);
+    const double seconds = BuildSettings::doubleValue(settings::RequestTimeoutSeconds, 60.0);
     return seconds > 0 ? seconds : 60.0;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "shell/common/AsyncImageView.h"
 #include "shell/common/AsyncImageViewDelegate.h"
 
@@ -138,7 +139,7 @@ TEST(AsyncImageView, FailedLoadsReportFailureAndCacheNothing)
     peer.route("/error.png", error);
     peer.route("/huge.png", LoopbackHttpPeer::Reply::ok(picture, "image/png"));
     peer.route("/cut.png", LoopbackHttpPeer::Reply::close());
-    BuildSettings::setOverride(QStringLiteral("LUMORA_IMAGE_VIEW_LIMIT_BYTES"), QString::number(picture.size() - 1));
+    BuildSettings::setOverride(settings::ImageViewLimitBytes, QString::number(picture.size() - 1));
 
     struct Case {
         QString url;

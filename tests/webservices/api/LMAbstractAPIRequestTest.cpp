@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "webservices/ApiTestFixtures.h"
 
 #include "platform/BuildSettings.h"
@@ -222,8 +223,8 @@ TEST(LMAbstractAPIRequest, FailuresEndWithTheirStatusAndFreeTheSlot)
         {"corrupt gzip", Reply::raw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 6\r\n\r\n\x1f\x8bjunk"), 3, false, "gzip"},
         {"truncated body", Reply::raw("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nonly this"), 3},
     };
-    BuildSettings::setOverride(QStringLiteral("LUMORA_REQUEST_TIMEOUT_SECONDS"), QStringLiteral("0.5"));
-    BuildSettings::setOverride(QStringLiteral("LUMORA_REPLY_LIMIT_BYTES"), QStringLiteral("1000"));
+    BuildSettings::setOverride(settings::RequestTimeoutSeconds, QStringLiteral("0.5"));
+    BuildSettings::setOverride(settings::ReplyLimitBytes, QStringLiteral("1000"));
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

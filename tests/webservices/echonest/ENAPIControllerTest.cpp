@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "webservices/echonest/ENAPIArtistSuggestRequest.h"
 #include "webservices/echonest/ENAPIController.h"
 #include "webservices/echonest/ENArticle.h"
@@ -73,7 +74,7 @@ class ENAPIControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BuildSettings::setOverride(QStringLiteral("LUMORA_ECHONEST_BASE_URL"), peer.url(QStringLiteral("/api/v4/")));
+        BuildSettings::setOverride(settings::EchonestBaseUrl, peer.url(QStringLiteral("/api/v4/")));
         controller = ENAPIController::create(QStringLiteral("KEY0123456789ABCD"));
         recorder = std::make_unique<Recorder>(*controller);
         artist = std::make_shared<ENArtist>(QStringLiteral("ARH6W4X1187B99274F"), QStringLiteral("Hollow Pines"));

@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "webservices/echonest/ENBiography.h"
 
 #include "platform/BuildSettings.h"
@@ -21,8 +22,8 @@ const QString doubleSpaced60 = QStringLiteral("First paragraph of the story.  Se
 
 TEST(ENBiography, DetectsTheFormatFromSiteAndText)
 {
-    BuildSettings::setOverride(QStringLiteral("LUMORA_ECHONEST_PREFERRED_BIOGRAPHY_SOURCE"), QStringLiteral("favouredsite"));
-    BuildSettings::setOverride(QStringLiteral("LUMORA_ECHONEST_PREFERRED_BIOGRAPHY_DOMAIN"), QStringLiteral("favoured.example"));
+    BuildSettings::setOverride(settings::EchonestPreferredBiographySource, QStringLiteral("favouredsite"));
+    BuildSettings::setOverride(settings::EchonestPreferredBiographyDomain, QStringLiteral("favoured.example"));
     ASSERT_EQ(doubleSpaced60.size(), 60);
     struct Case {
         QString site;

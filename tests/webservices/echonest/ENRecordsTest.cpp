@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "webservices/echonest/ENArticle.h"
 #include "webservices/echonest/ENArtist.h"
 #include "webservices/echonest/ENLicense.h"
@@ -21,7 +22,7 @@ TEST(ENArtist, ScoresAndIdentifierForms)
     EXPECT_EQ(read.hotttnesss(), 0.0f);
     EXPECT_TRUE(read.identifier().isNull());
 
-    BuildSettings::setOverride(QStringLiteral("LUMORA_ECHONEST_V3_ID_AUTHORITY"), QStringLiteral("id.sample.test"));
+    BuildSettings::setOverride(settings::EchonestV3IdAuthority, QStringLiteral("id.sample.test"));
     const ENArtist stored(QStringLiteral("ARH6W4X1187B99274F"), QStringLiteral("Hollow Pines"));
     EXPECT_EQ(stored.familiarity(), -1.0f);
     EXPECT_EQ(stored.hotttnesss(), -1.0f);

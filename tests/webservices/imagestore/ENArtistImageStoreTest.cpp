@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "webservices/imagestore/LMImageStoreFixtures.h"
 
 #include "platform/BuildSettings.h"
@@ -36,8 +37,8 @@ class ENArtistImageStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BuildSettings::setOverride(QStringLiteral("LUMORA_ECHONEST_BASE_URL"), api.url(QStringLiteral("/api/v4/")));
-        BuildSettings::setOverride(QStringLiteral("LUMORA_PREFERRED_IMAGE_HOST_SUFFIX"), QStringLiteral("localhost"));
+        BuildSettings::setOverride(settings::EchonestBaseUrl, api.url(QStringLiteral("/api/v4/")));
+        BuildSettings::setOverride(settings::PreferredImageHostSuffix, QStringLiteral("localhost"));
         controller = ENAPIController::create(QStringLiteral("KEY0123456789ABCD"));
         artist = std::make_shared<ENArtist>(QStringLiteral("ARH6W4X1187B99274F"), QStringLiteral("Hollow Pines"));
     }

@@ -1,3 +1,4 @@
+#include "platform/BuildSettingKeys.h"
 #include "webservices/ApiTestFixtures.h"
 
 #include "platform/BuildSettings.h"
@@ -130,7 +131,7 @@ TEST(LMNSURLRequestQueue, EightServerErrorsInARowLeaveTheQueueWorking)
 TEST(LMNSURLRequestQueue, StalledPeerTimesOutAndFreesItsSlot)
 {
     QueueFixture f;
-    BuildSettings::setOverride(QStringLiteral("LUMORA_REQUEST_TIMEOUT_SECONDS"), QStringLiteral("0.4"));
+    BuildSettings::setOverride(settings::RequestTimeoutSeconds, QStringLiteral("0.4"));
     f.peer.route("/0", Reply::stall());
     queue().setCapacity(1);
     f.start(2);
