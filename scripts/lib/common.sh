@@ -47,7 +47,8 @@ lumora_build() {
     cmake -S "$LUMORA_ROOT" -B "$dir" -G Ninja "$@"
   fi
   lumora_log "building $dir"
-  cmake --build "$dir" --parallel "$(nproc)"
+  # LUMORA_JOBS limits the parallel jobs where several builds share the machine.
+  cmake --build "$dir" --parallel "${LUMORA_JOBS:-$(nproc)}"
 }
 
 # Starts the local services in the background on a free loopback port and writes an INI file
