@@ -467,12 +467,6 @@ TEST_F(MapScreen, CopyingLeavesTheClipboardAloneWhenThereIsNoPicture)
     }
 }
 
-TEST(MapScreenOnPrivateDisplay, ClipboardTests)
-{
-    test::runOnPrivateDisplay(
-        QStringLiteral("MapScreen.ShareTextsQuoteTheRoot:MapScreen.CopyingLeavesTheClipboardAloneWhenThereIsNoPicture"));
-}
-
 TEST(MapHelpBubble, LinesSitBelowTheMiddle)
 {
     EXPECT_EQ(NodeView::lineOffset(0, 1), 6);

@@ -15,8 +15,8 @@ namespace lumora {
 QSizeF imageDisplaySize(const QImage& image);
 void setImageDisplaySize(QImage& image, const QSizeF& size);
 
-// Colour models and alpha arrangements, numbered as the drawing layer of the desktop numbers
-// them; a QImage format maps onto one of each.
+// Colour models and alpha arrangements of a bitmap; a QImage format maps onto one of each. The
+// numbers are the program's own: they are only compared and packed into ImageBitmapInfo.
 enum class ImageColorModel : int {
     Unknown = -1,
     Monochrome = 0,
@@ -39,8 +39,8 @@ enum class ImageAlphaInfo : std::uint32_t {
     Only = 7,
 };
 
-// Bitmap information: the alpha arrangement in the low five bits, then the float flag and
-// the byte order, as the drawing layer composes them.
+// Bitmap information: the alpha arrangement in the low five bits, the float flag and the byte
+// order in the bits above.
 namespace ImageBitmap {
 inline constexpr std::uint32_t AlphaInfoMask = 0x1F;
 inline constexpr std::uint32_t FloatComponents = 1u << 8;

@@ -36,8 +36,8 @@ public:
     bool isPaused() const;
     void setPaused(bool paused);
 
-    // Registers the tick (once) and starts the link; the run-loop arguments of the desktop
-    // toolkits have no meaning here: ticks always run on the link's own thread.
+    // Registers the tick (once) and starts the link. Ticks run on the link's own thread, never
+    // on the caller's event loop.
     void addToRunLoop();
     void removeFromRunLoop();
     bool isAdded() const { return added_.load(); }

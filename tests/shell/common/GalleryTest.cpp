@@ -282,8 +282,3 @@ TEST(CommonViewsGallery, ShowsEveryView)
     helpController.hide();
     suggestionPopover.close();
 }
-
-TEST(CommonViewsGalleryOnPrivateDisplay, Screenshots)
-{
-    test::runOnPrivateDisplay(QStringLiteral("CommonViewsGallery.*"));
-}

@@ -265,10 +265,3 @@ TEST(HelpViewController, SecondTextHidesTheFirstPanel)
     EXPECT_FALSE(help.isShown());
     EXPECT_FALSE(second->isVisible());
 }
-
-// Popovers follow the keyboard focus and the application's active state, which other test
-// processes on a shared display would take away.
-TEST(PopoverOnPrivateDisplay, AllPopoverTests)
-{
-    test::runOnPrivateDisplay(QStringLiteral("Popover.*:HelpViewController.*"));
-}

@@ -159,8 +159,3 @@ TEST(QueuedAlertPresenter, ClosingTheWindowUnderABoxDoesNotStallTheQueue)
     QTest::keyClick(next, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([] { return visibleBoxes().isEmpty(); }));
 }
-
-TEST(QueuedAlertPresenter, WindowTestsOnADisplayOfTheirOwn)
-{
-    lumora::test::runOnPrivateDisplay(QStringLiteral("QueuedAlertPresenter.ClosingTheWindowUnderABoxDoesNotStallTheQueue"));
-}

@@ -309,8 +309,3 @@ TEST(ZRScroller, PointerInsideHoldsTheKnobUntilAnEarlierFadeIsDue)
     QApplication::sendEvent(scroller, &move);
     EXPECT_EQ(scroller->animationStep(), 10);
 }
-
-TEST(ZRScrollerOnPrivateDisplay, ActiveApplicationTests)
-{
-    test::runOnPrivateDisplay(QStringLiteral("ZRScroller.PointerInside*"));
-}

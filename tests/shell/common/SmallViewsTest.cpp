@@ -175,8 +175,3 @@ TEST(BlackButton, DimsUnderThePointerOnlyInTheKeyWindow)
     enter();
     EXPECT_EQ(tab->alphaValue(), 1.0);
 }
-
-TEST(SmallViewsOnPrivateDisplay, KeyWindowTests)
-{
-    test::runOnPrivateDisplay(QStringLiteral("BlackButton.*"));
-}

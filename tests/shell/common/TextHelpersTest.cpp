@@ -106,11 +106,6 @@ TEST(LimitedTextFieldFormatter, RefusesAnEditPastTheLimitWhole)
     EXPECT_TRUE(formatter.attributedStringForObjectValue(QStringLiteral("text")).isEmpty());
 }
 
-TEST(LimitedTextFieldFormatterOnPrivateDisplay, PasteTests)
-{
-    test::runOnPrivateDisplay(QStringLiteral("LimitedTextFieldFormatter.*"));
-}
-
 TEST(HyperlinkFromString, LinksTheWholeTextInBlueUnderlined)
 {
     const QUrl url(QStringLiteral("http://127.0.0.1/artist?name=a%20b&x=1"));

@@ -74,11 +74,6 @@ TEST(TestEnvironment, AWindowCanBeShownAndItsPixelsRead)
     EXPECT_EQ(fromServer.pixelColor(60, 40), QColor(200, 30, 60));
 }
 
-TEST(TestEnvironment, WindowTestOnADisplayOfItsOwn)
-{
-    lumora::test::runOnPrivateDisplay(QStringLiteral("TestEnvironment.AWindowCanBeShownAndItsPixelsRead"));
-}
-
 TEST(TestEnvironment, FixedFunctionOpenGLWorksOnAnotherThread)
 {
     QSurfaceFormat format;
