@@ -11,7 +11,7 @@ LUMORA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils dbus dbus-x11 pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
   ffmpeg fonts-liberation fonts-urw-base35 gstreamer1.0-plugins-good gstreamer1.0-libav
-  imagemagick
+  imagemagick python3
 )
 
 lumora_log() { printf '==> %s\n' "$*" >&2; }
