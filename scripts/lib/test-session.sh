@@ -58,7 +58,5 @@ secrets_up() {
 for _ in $(seq 1 200); do secrets_up && break; sleep 0.05; done
 secrets_up || lumora_log "the keyring did not start; see $root/keyring.log"
 
-mkdir -p "$LUMORA_BUILD_DIR/test-artifacts"
-export LUMORA_TEST_ARTIFACTS="$LUMORA_BUILD_DIR/test-artifacts"
 cd "$LUMORA_BUILD_DIR"
 ctest --output-on-failure --parallel "${LUMORA_JOBS:-$(nproc)}" --timeout 300 "$@"

@@ -216,9 +216,11 @@ TEST_F(MapScreen, TheRootAsksForSixSimilarArtistsAndTheReplyGrowsTheMap)
     const QPointF root = map->graphView()->positionOfNode(map->graph()->nodeByName(QStringLiteral("Moonfall")));
     EXPECT_EQ(root, map->graphView()->centerInLayoutCoordinates());
 
-    map->setAnimating(true);
-    test::spin(700);
-    test::saveArtifact(window.get(), QStringLiteral("graph-01-first-reply"));
+    if (test::artifactsWanted()) {
+        map->setAnimating(true);
+        test::spin(700); // the map settles for the picture
+        test::saveArtifact(window.get(), QStringLiteral("graph-01-first-reply"));
+    }
 }
 
 TEST_F(MapScreen, ClicksGrowTheMapWithoutRepeatingNodesOrEdges)
@@ -243,9 +245,11 @@ TEST_F(MapScreen, ClicksGrowTheMapWithoutRepeatingNodesOrEdges)
     EXPECT_EQ(host.shownArtists[0]->name(), QStringLiteral("Glass Harbor"));
     EXPECT_EQ(peer.requestCount(), 3);
 
-    map->setAnimating(true);
-    test::spin(1500);
-    test::saveArtifact(window.get(), QStringLiteral("graph-02-grown-map"));
+    if (test::artifactsWanted()) {
+        map->setAnimating(true);
+        test::spin(1500);
+        test::saveArtifact(window.get(), QStringLiteral("graph-02-grown-map"));
+    }
 }
 
 TEST_F(MapScreen, RepliesForAnotherMapOrAnotherSenderChangeNothing)

@@ -24,7 +24,7 @@ using lumora::LMLumoraMusicOSXAppDelegate;
 using lumora::LumoraWindow;
 using lumora::test::AppDelegateFixture;
 using lumora::test::saveArtifact;
-using lumora::test::spin;
+using lumora::test::waitUntil;
 
 namespace {
 
@@ -187,7 +187,7 @@ TEST_F(AppDelegate, StartUpChecksTheNetworkHalfASecondLater)
 {
     // The fixture's start-up check found the network; it runs after 0.5 s.
     network.reachable = false;
-    spin(800);
+    ASSERT_TRUE(waitUntil([&] { return !alerts.alerts.empty(); }));
     EXPECT_EQ(alerts.alerts.size(), 1u);
 }
 

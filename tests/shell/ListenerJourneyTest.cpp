@@ -117,7 +117,9 @@ TEST_F(ListenerJourney, FromTheFirstLettersToAGrowingMapWithPictures)
     ASSERT_TRUE(waitUntil([&] { return map->graph()->countOfNodes() > 1; }, 10000));
     EXPECT_TRUE(waitUntil([&] { return nodesWithPictures() == map->graph()->countOfNodes(); }, 15000));
     ASSERT_TRUE(map->helpArtist());
-    test::spin(1500);
+    if (test::artifactsWanted()) {
+        test::spin(1500); // the map settles for the picture
+    }
     saveArtifact(window, QStringLiteral("journey-3-map"));
 
     // A single click on the node with the bubble grows the map from it.
@@ -130,7 +132,9 @@ TEST_F(ListenerJourney, FromTheFirstLettersToAGrowingMapWithPictures)
     ASSERT_TRUE(map->helpArtist());
     EXPECT_NE(map->helpArtist()->name(), clicked);
     EXPECT_EQ(map->nodeHelpString(), QStringLiteral("Double\r\nClick Me"));
-    test::spin(1500);
+    if (test::artifactsWanted()) {
+        test::spin(1500);
+    }
     saveArtifact(window, QStringLiteral("journey-4-grown-map"));
     EXPECT_TRUE(alerts.alerts.empty());
 }

@@ -141,8 +141,10 @@ TEST_F(Search, OnlyTheReplyForTheCurrentTextFillsThePopup)
     ASSERT_TRUE(waitForSuggestions());
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("ABC"), QStringLiteral("Abc Trio")}));
     EXPECT_EQ(delegate->suggestedArtists().size(), 2);
-    test::saveArtifact(QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(window()->frameGeometry()),
-        QStringLiteral("shell-02-suggestions"));
+    if (test::artifactsWanted()) {
+        test::saveArtifact(QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(window()->frameGeometry()),
+            QStringLiteral("shell-02-suggestions"));
+    }
 }
 
 TEST_F(Search, RepliesThatFailAnyTestAreDropped)

@@ -7,7 +7,14 @@
 
 namespace lumora::test {
 
-// Writes a picture for a reviewer to look at under $LUMORA_TEST_ARTIFACTS (nothing when unset).
+// Screenshots for a reviewer are made only when asked for: `scripts/test --screenshots` sets
+// LUMORA_TEST_ARTIFACTS to the folder they go to (build/test-artifacts).
+inline bool artifactsWanted()
+{
+    return !qEnvironmentVariableIsEmpty("LUMORA_TEST_ARTIFACTS");
+}
+
+// Writes the picture as <name>.png into that folder; nothing when none was asked for.
 inline void saveArtifact(const QImage& image, const QString& name)
 {
     const QString folder = qEnvironmentVariable("LUMORA_TEST_ARTIFACTS");
@@ -20,7 +27,7 @@ inline void saveArtifact(const QImage& image, const QString& name)
 
 inline void saveArtifact(QWidget* widget, const QString& name)
 {
-    if (widget) {
+    if (widget && artifactsWanted()) {
         saveArtifact(widget->grab().toImage(), name);
     }
 }

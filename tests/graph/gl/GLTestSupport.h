@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/gl/EAGLView.h"
+#include "support/Artifacts.h"
 
 #include <QColor>
 #include <QDir>
@@ -42,17 +43,6 @@ protected:
 private:
     std::function<void(ScriptedGLView&)> script_;
 };
-
-// Saves a frame for reviewers when LUMORA_TEST_ARTIFACTS is set.
-inline void saveArtifact(const QImage& image, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("LUMORA_TEST_ARTIFACTS");
-    if (dir.isEmpty() || image.isNull()) {
-        return;
-    }
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 // Whether two colours agree within a tolerance on every channel.
 inline bool near(QColor a, QColor b, int tolerance = 6)

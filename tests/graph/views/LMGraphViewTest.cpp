@@ -187,7 +187,8 @@ TEST_F(LMGraphViewTest, ClickRules)
     click(QPoint(300, 100));
     click(QPoint(300, 100));
     click(QPoint(300, 100));
-    spin(300);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.touches.empty(); }));
+    spin(300); // no single tap may follow once the interval has passed
     ASSERT_EQ(delegate.touches.size(), 1u);
     EXPECT_EQ(delegate.touches.at(0).name, QStringLiteral("b"));
     EXPECT_EQ(delegate.touches.at(0).taps, 2);
@@ -197,7 +198,8 @@ TEST_F(LMGraphViewTest, ClickRules)
     click(QPoint(100, 100));
     click(QPoint(300, 100));
     click(QPoint(300, 100));
-    spin(300);
+    ASSERT_TRUE(waitUntil([&] { return delegate.touches.size() >= 2; }));
+    spin(300); // and nothing more
     ASSERT_EQ(delegate.touches.size(), 2u);
     EXPECT_EQ(delegate.touches.at(0).name, QStringLiteral("b"));
     EXPECT_EQ(delegate.touches.at(0).taps, 2);
@@ -208,7 +210,8 @@ TEST_F(LMGraphViewTest, ClickRules)
     // Control-click and right click: alt touches, no tap.
     click(QPoint(100, 100), Qt::ControlModifier);
     QTest::mouseClick(view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 100));
-    spin(300);
+    ASSERT_TRUE(waitUntil([&] { return delegate.touches.size() >= 2; }));
+    spin(300); // no tap follows either
     ASSERT_EQ(delegate.touches.size(), 2u);
     EXPECT_EQ(delegate.touches.at(0).taps, 0);
     EXPECT_EQ(delegate.touches.at(1).taps, 0);
@@ -379,11 +382,10 @@ TEST_F(LMGraphViewTest, RenderLoopRunsWithConcurrentMainThreadChanges)
         }
         spin(2);
     }
-    spin(50);
+    // The content frame follows the steps on the main thread.
+    EXPECT_TRUE(waitUntil([&] { return !view->contentFrame().isEmpty(); }));
     view->setAnimating(false);
     EXPECT_EQ(view->nodeViews().size(), graph->countOfNodes());
-    // The content frame follows the steps on the main thread.
-    EXPECT_FALSE(view->contentFrame().isEmpty());
 }
 
 TEST(LMGraphViewLifetime, TeardownJoinsARunningRenderLoop)

@@ -266,19 +266,22 @@ TEST(CommonViewsGallery, ShowsEveryView)
     suggestions->resize(150, 70);
     std::unique_ptr<QWidget> suggestionsOwner(suggestions);
     Popover suggestionPopover(suggestions, search, Popover::EdgeRight, false);
-    QTest::qWait(300);
-    EXPECT_TRUE(helpController.isShown());
-    EXPECT_TRUE(suggestionPopover.isShown());
-
-    large->flashScrollers();
-    QTest::qWait(50);
-    QScreen* screen = window.screen();
-    const QRect area = window.frameGeometry().united(helpController.popover()->popoverWindow()->frameGeometry())
-                           .united(suggestionPopover.popoverWindow()->frameGeometry());
-    const QImage shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    EXPECT_FALSE(shot.isNull());
-    test::saveArtifact(shot, QStringLiteral("commonviews-gallery"));
-    test::saveArtifact(helpController.popover()->popoverWindow(), QStringLiteral("commonviews-help-popover"));
+    const auto exposed = [](QWidget* widget) { return widget->windowHandle() != nullptr && widget->windowHandle()->isExposed(); };
+    ASSERT_TRUE(test::waitUntil([&] {
+        return helpController.isShown() && suggestionPopover.isShown() && exposed(helpController.popover()->popoverWindow())
+            && exposed(suggestionPopover.popoverWindow());
+    }));
+    if (test::artifactsWanted()) {
+        large->flashScrollers();
+        test::spin(50); // the knobs are painted and the X server has the pixels
+        QScreen* screen = window.screen();
+        const QRect area = window.frameGeometry().united(helpController.popover()->popoverWindow()->frameGeometry())
+                               .united(suggestionPopover.popoverWindow()->frameGeometry());
+        const QImage shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        EXPECT_FALSE(shot.isNull());
+        test::saveArtifact(shot, QStringLiteral("commonviews-gallery"));
+        test::saveArtifact(helpController.popover()->popoverWindow(), QStringLiteral("commonviews-help-popover"));
+    }
     helpController.hide();
     suggestionPopover.close();
 }

@@ -160,8 +160,11 @@ TEST(Popover, SuggestionsPanelLeavesTheKeyboardWithTheField)
     ASSERT_TRUE(waitUntil([&] { return stage.field->hasFocus(); }));
     std::unique_ptr<QWidget> content(makeContent({200, 120}));
     Popover popover(content.get(), stage.field, Popover::EdgeRight, false);
-    QTest::qWait(200);
-    EXPECT_TRUE(popover.isShown());
+    ASSERT_TRUE(waitUntil([&] {
+        return popover.isShown() && popover.popoverWindow()->windowHandle() != nullptr
+            && popover.popoverWindow()->windowHandle()->isExposed();
+    }));
+    test::spin(50); // an activation the panel took would arrive by now
     EXPECT_TRUE(stage.window.isActiveWindow());
     EXPECT_EQ(QApplication::focusWidget(), stage.field);
     QTest::keyClicks(stage.field, QStringLiteral("abc"));
@@ -237,7 +240,7 @@ TEST(HelpViewController, ShowsEachPageTextBelowTheButton)
         EXPECT_TRUE(window->hidesWhenNotKey());
         // The whole text fits the label.
         EXPECT_GE(help.textField()->height(), help.textField()->heightForWidth(help.textField()->width()));
-        QTest::qWait(50);
+        ASSERT_TRUE(waitUntil([&] { return window->windowHandle() != nullptr && window->windowHandle()->isExposed(); }));
         const QImage shot = window->grab().toImage();
         test::saveArtifact(shot, QString::fromLatin1(c.name));
         // The dark body frames the white page, and the arrow's corner stays see-through.

@@ -1,5 +1,6 @@
 #include "shell/common/QueuedAlertPresenter.h"
 
+#include "support/Artifacts.h"
 #include "support/PrivateDisplay.h"
 #include "support/Wait.h"
 
@@ -50,14 +51,6 @@ QMessageBox* waitForOneBox()
     return visibleBoxes().first();
 }
 
-void saveArtifact(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("LUMORA_TEST_ARTIFACTS");
-    if (!folder.isEmpty()) {
-        widget->grab().save(folder + QLatin1Char('/') + name);
-    }
-}
-
 } // namespace
 
 TEST(QueuedAlertPresenter, ShowsOneModalBoxAtATimeInOrder)
@@ -80,7 +73,7 @@ TEST(QueuedAlertPresenter, ShowsOneModalBoxAtATimeInOrder)
     EXPECT_EQ(QApplication::activeModalWidget(), first);
     EXPECT_EQ(presenter.pendingCount(), 2u);
     ASSERT_EQ(first->buttons().size(), 1);
-    saveArtifact(first, QStringLiteral("alert-no-internet.png"));
+    lumora::test::saveArtifact(first, QStringLiteral("alert-no-internet"));
     QTest::mouseClick(buttonTitled(first, QStringLiteral("OK")), Qt::LeftButton);
 
     ASSERT_TRUE(waitUntil([&] { return answers.size() == 1; }));

@@ -67,9 +67,12 @@ TEST(TestEnvironment, AWindowCanBeShownAndItsPixelsRead)
     EXPECT_EQ(grabbed.size(), QSize(120, 80) * window.devicePixelRatio());
     EXPECT_EQ(grabbed.pixelColor(60, 40), QColor(200, 30, 60));
 
-    // The X server itself holds the pixels, not only Qt's backing store.
-    lumora::test::spin(50);
-    const QImage fromServer = window.screen()->grabWindow(window.winId()).toImage();
+    // The X server itself holds the pixels, not only Qt's backing store (once the flush is through).
+    QImage fromServer;
+    EXPECT_TRUE(lumora::test::waitUntil([&] {
+        fromServer = window.screen()->grabWindow(window.winId()).toImage();
+        return !fromServer.isNull() && fromServer.pixelColor(60, 40) == QColor(200, 30, 60);
+    }));
     ASSERT_FALSE(fromServer.isNull());
     EXPECT_EQ(fromServer.pixelColor(60, 40), QColor(200, 30, 60));
 }
