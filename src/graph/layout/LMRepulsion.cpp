@@ -2,6 +2,7 @@
 
 #include "graph/layout/LMForceArithmetic.h"
 #include "graph/layout/LMWorkerPool.h"
+#include "platform/Log.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -397,26 +399,47 @@ __attribute__((target("avx512f,avx512dq"))) void laterTermsAvx512(qsizetype coun
 
 #endif
 
-RowKernel chooseKernel()
+// A kernel the pass can run: its row function, and whether it shares each pair's terms between
+// the two rows (the AVX-512 tiles) where the particle count suits.
+struct Kernel {
+    const char* name;
+    RowKernel rows;
+    bool sharesPairTerms;
+};
+
+// Narrowest first; the last is the widest.
+std::vector<Kernel> kernelsOfThisProcessor()
 {
+    std::vector<Kernel> kernels{{"scalar", rowsScalar, false}};
 #if LM_HAVE_X86_KERNELS
-    if (qEnvironmentVariableIsSet("LUMORA_LAYOUT_KERNEL")) {
-        const QByteArray wanted = qgetenv("LUMORA_LAYOUT_KERNEL");
-        if (wanted == "scalar") {
-            return rowsScalar;
-        }
-        if (wanted == "avx2" && __builtin_cpu_supports("avx2")) {
-            return rowsAvx2;
-        }
+    if (__builtin_cpu_supports("avx2")) {
+        kernels.push_back({"avx2", rowsAvx2, false});
     }
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq")) {
-        return rowsAvx512;
-    }
-    if (__builtin_cpu_supports("avx2")) {
-        return rowsAvx2;
+        kernels.push_back({"avx512-rows", rowsAvx512, false});
+        kernels.push_back({"avx512", rowsAvx512, true});
     }
 #endif
-    return rowsScalar;
+    return kernels;
+}
+
+const Kernel& chosenKernel()
+{
+    static const Kernel kernel = [] {
+        const std::vector<Kernel> kernels = kernelsOfThisProcessor();
+        const QByteArray wanted = qgetenv("LUMORA_LAYOUT_KERNEL");
+        if (!wanted.isEmpty()) {
+            for (const Kernel& candidate : kernels) {
+                if (wanted == candidate.name) {
+                    return candidate;
+                }
+            }
+            LMLog(QStringLiteral("LUMORA_LAYOUT_KERNEL=%1: this processor has no such kernel, %2 is used")
+                      .arg(QString::fromLatin1(wanted), QString::fromLatin1(kernels.back().name)));
+        }
+        return kernels.back();
+    }();
+    return kernel;
 }
 
 // Below this many particles a step is too short to share out.
@@ -433,10 +456,24 @@ constexpr qsizetype kOncePerPairMinimum = 48;
 LMRepulsion::LMRepulsion() = default;
 LMRepulsion::~LMRepulsion() = default;
 
+QStringList LMRepulsion::availableKernels()
+{
+    QStringList names;
+    for (const Kernel& kernel : kernelsOfThisProcessor()) {
+        names << QString::fromLatin1(kernel.name);
+    }
+    return names;
+}
+
+QString LMRepulsion::kernelInUse()
+{
+    return QString::fromLatin1(chosenKernel().name);
+}
+
 bool LMRepulsion::run(double chargeTerm, qsizetype count, const double* x, const double* y, double* forceX,
                       double* forceY, int threads)
 {
-    static const RowKernel kernel = chooseKernel();
+    const Kernel& kernel = chosenKernel();
     if (count < 2) {
         return true;
     }
@@ -463,7 +500,7 @@ bool LMRepulsion::run(double chargeTerm, qsizetype count, const double* x, const
     };
     std::atomic<bool> coincident{false};
 #if LM_HAVE_X86_KERNELS
-    if (kernel == rowsAvx512 && count >= kOncePerPairMinimum && count <= kOncePerPairLimit && !qEnvironmentVariableIsSet("LUMORA_LAYOUT_ROWS")) {
+    if (kernel.sharesPairTerms && count >= kOncePerPairMinimum && count <= kOncePerPairLimit) {
         const qsizetype blocks = (count + 15) / 16;
         tiles_.resize(std::size_t(tileOffset(blocks, 0)));
         float* tiles = tiles_.data();
@@ -484,7 +521,7 @@ bool LMRepulsion::run(double chargeTerm, qsizetype count, const double* x, const
     }
 #endif
     if (!parallel) {
-        return kernel(chargeTerm, count, x, y, 0, count, forceX, forceY);
+        return kernel.rows(chargeTerm, count, x, y, 0, count, forceX, forceY);
     }
     const int tasks = int((count + kRowsPerTask - 1) / kRowsPerTask);
     pool_->run(tasks, [&](int task) {
@@ -493,7 +530,7 @@ bool LMRepulsion::run(double chargeTerm, qsizetype count, const double* x, const
         }
         const qsizetype first = qsizetype(task) * kRowsPerTask;
         const qsizetype last = std::min(count, first + kRowsPerTask);
-        if (!kernel(chargeTerm, count, x, y, first, last, forceX, forceY)) {
+        if (!kernel.rows(chargeTerm, count, x, y, first, last, forceX, forceY)) {
             coincident.store(true, std::memory_order_relaxed);
         }
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -17,13 +18,19 @@ class LMWorkerPool;
 // that pass to the bit however the rows are split over threads and vector lanes: each lane
 // holds one particle's running sum and adds the terms in that order.
 //
-// The widest vector unit the processor has is used. For comparing the variants (they give the
-// same results), LUMORA_LAYOUT_KERNEL=scalar or avx2 picks a narrower one, and
-// LUMORA_LAYOUT_ROWS=1 makes every row compute its own terms instead of sharing each pair's.
+// The widest kernel the processor runs is used: "scalar", "avx2", "avx512-rows" (AVX-512, every
+// row computing its own terms) or "avx512" (AVX-512, each pair's terms computed once for both
+// rows where the particle count suits). They give the same results; for comparing them
+// LUMORA_LAYOUT_KERNEL names the one to use (read once per process; a kernel the processor
+// lacks is logged and the widest used instead).
 class LMRepulsion {
 public:
     LMRepulsion();
     ~LMRepulsion();
+
+    // The kernels this processor runs, narrowest first.
+    static QStringList availableKernels();
+    static QString kernelInUse();
     LMRepulsion(const LMRepulsion&) = delete;
     LMRepulsion& operator=(const LMRepulsion&) = delete;
 

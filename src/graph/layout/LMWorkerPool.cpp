@@ -54,7 +54,13 @@ void LMWorkerPool::run(int taskCount, const std::function<void(int task)>& task)
         }
         return;
     }
-    taskCount = std::min(taskCount, MaxTasks);
+    if (taskCount > MaxTasks) {
+        // A ticket counts up to MaxTasks: larger runs go in batches.
+        for (int first = 0; first < taskCount; first += MaxTasks) {
+            run(std::min(MaxTasks, taskCount - first), [&](int index) { task(first + index); });
+        }
+        return;
+    }
     task_.store(&task, std::memory_order_relaxed);
     completed_.store(0, std::memory_order_relaxed);
     {

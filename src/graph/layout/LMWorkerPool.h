@@ -27,7 +27,7 @@ public:
 
     int threadCount() const { return int(workers_.size()) + 1; }
 
-    // For one calling thread at a time; taskCount at most MaxTasks.
+    // For one calling thread at a time. Above MaxTasks tasks, runs them in batches of MaxTasks.
     void run(int taskCount, const std::function<void(int task)>& task);
 
 private:
