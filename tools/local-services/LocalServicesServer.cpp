@@ -5,6 +5,7 @@
 #include "local-services/PictureHostService.h"
 #include "local-services/PictureService.h"
 #include "local-services/SitePageService.h"
+#include "local-services/VideoFeedService.h"
 #include "platform/BuildSettingKeys.h"
 
 #include <QFileInfo>
@@ -41,6 +42,7 @@ void LocalServicesServer::addStandardServices(const QString& echoNestApiKey)
     addService(std::make_unique<PictureService>(catalogue_));
     addService(std::make_unique<PictureHostService>(catalogue_));
     addService(std::make_unique<SitePageService>(catalogue_));
+    addService(std::make_unique<VideoFeedService>(catalogue_));
 }
 
 void LocalServicesServer::addService(std::unique_ptr<LocalService> service)
