@@ -8,6 +8,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/Log.h"
 #include "platform/RandomSource.h"
+#include "platform/SchemeHandlerLookup.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 
@@ -88,6 +89,7 @@ public:
         lumora::BuildSettings::clearOverrides();
         lumora::AlertPresenter::setShared(nullptr);
         lumora::UrlOpener::setShared(nullptr);
+        lumora::SchemeHandlerLookup::setShared(nullptr);
         lumora::Log::setSinkForTesting({});
         lumora::RandomSource::shared().seed(seed_);
     }
