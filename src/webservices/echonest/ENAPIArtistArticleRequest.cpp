@@ -2,28 +2,22 @@
 
 #include "foundation/strings/LMDateAdditions.h"
 #include "webservices/api/LMXMLNode.h"
+#include "webservices/api/LMXMLRecordReader.h"
 
 namespace lumora {
 
 QVariant ENAPIArtistArticleRequest::readArticle(const LMXMLNode& node)
 {
+    static const LMXMLRecordReader<ENArticle> reader{
+        {"id", &ENArticle::setIdentifier},
+        {"name", &ENArticle::setName},
+        {"summary", &ENArticle::setSummary},
+        {"url", &ENArticle::setUrl},
+        {"date_posted", &ENArticle::setDatePosted, &dateWithISO8601CombinedFormat},
+        {"date_found", &ENArticle::setDateFound, &dateWithISO8601CombinedFormat},
+    };
     auto article = std::make_shared<ENArticle>();
-    for (const LMXMLNode& child : node.elementChildren()) {
-        const QString name = child.name();
-        if (name == QLatin1String("id")) {
-            article->setIdentifier(child.stringValue());
-        } else if (name == QLatin1String("name")) {
-            article->setName(child.stringValue());
-        } else if (name == QLatin1String("summary")) {
-            article->setSummary(child.stringValue());
-        } else if (name == QLatin1String("url")) {
-            article->setUrl(child.stringValue());
-        } else if (name == QLatin1String("date_posted")) {
-            article->setDatePosted(dateWithISO8601CombinedFormat(child.stringValue()));
-        } else if (name == QLatin1String("date_found")) {
-            article->setDateFound(dateWithISO8601CombinedFormat(child.stringValue()));
-        }
-    }
+    reader.read(*article, node);
     return QVariant::fromValue(article);
 }
 

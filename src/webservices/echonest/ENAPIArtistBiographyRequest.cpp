@@ -1,26 +1,21 @@
 #include "webservices/echonest/ENAPIArtistBiographyRequest.h"
 
 #include "webservices/api/LMXMLNode.h"
+#include "webservices/api/LMXMLRecordReader.h"
 
 namespace lumora {
 
 QVariant ENAPIArtistBiographyRequest::readBiography(const LMXMLNode& node)
 {
+    static const LMXMLRecordReader<ENBiography> reader{
+        {"site", &ENBiography::setSite},
+        {"text", &ENBiography::setText},
+        {"url", &ENBiography::setUrl},
+        {"truncated", &ENBiography::setTruncated, [](const QString& text) { return text == QLatin1String("true"); }},
+        {"license", &ENBiography::setLicense, &ENLicense::licenseWithXMLNode},
+    };
     auto biography = std::make_shared<ENBiography>();
-    for (const LMXMLNode& child : node.elementChildren()) {
-        const QString name = child.name();
-        if (name == QLatin1String("site")) {
-            biography->setSite(child.stringValue());
-        } else if (name == QLatin1String("text")) {
-            biography->setText(child.stringValue());
-        } else if (name == QLatin1String("url")) {
-            biography->setUrl(child.stringValue());
-        } else if (name == QLatin1String("truncated")) {
-            biography->setTruncated(child.stringValue() == QLatin1String("true"));
-        } else if (name == QLatin1String("license")) {
-            biography->setLicense(ENLicense::licenseWithXMLNode(child));
-        }
-    }
+    reader.read(*biography, node);
     return QVariant::fromValue(biography);
 }
 

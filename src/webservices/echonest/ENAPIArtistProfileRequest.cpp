@@ -2,39 +2,44 @@
 
 #include "platform/Log.h"
 #include "webservices/api/LMXMLNode.h"
+#include "webservices/api/LMXMLRecordReader.h"
 
 #include <QStringList>
 
 namespace lumora {
 
+namespace {
+
+// "<catalogue>:artist:<identifier>" is stored as the identifier alone, any other text whole.
+void readProfileIdentifiers(ENArtistProfile& profile, const LMXMLNode& foreignIds)
+{
+    for (const LMXMLNode& entry : foreignIds.elementChildren()) {
+        if (entry.name() != QLatin1String("foreign_id")) {
+            continue;
+        }
+        const QString catalog = entry.firstChildNamed(QStringLiteral("catalog")).stringValue();
+        QString identifier = entry.firstChildNamed(QStringLiteral("foreign_id")).stringValue();
+        const QStringList parts = identifier.split(QLatin1Char(':'));
+        if (parts.size() == 3 && parts.at(0) == catalog && parts.at(1) == QLatin1String("artist")) {
+            identifier = parts.at(2);
+        }
+        profile.addForeignIdentifier(identifier, catalog);
+    }
+}
+
+} // namespace
+
 QVariant ENAPIArtistProfileRequest::readProfile(const LMXMLNode& node)
 {
+    static const LMXMLRecordReader<ENArtistProfile> reader{
+        {"id", &ENArtistProfile::setIdentifier},
+        {"name", &ENArtistProfile::setName},
+        {"familiarity", &ENArtistProfile::setFamiliarity, &floatValue},
+        {"hotttnesss", &ENArtistProfile::setHotttnesss, &floatValue},
+        {"foreign_ids", &readProfileIdentifiers},
+    };
     auto profile = std::make_shared<ENArtistProfile>();
-    for (const LMXMLNode& child : node.elementChildren()) {
-        const QString name = child.name();
-        if (name == QLatin1String("id")) {
-            profile->setIdentifier(child.stringValue());
-        } else if (name == QLatin1String("name")) {
-            profile->setName(child.stringValue());
-        } else if (name == QLatin1String("familiarity")) {
-            profile->setFamiliarity(floatValue(child.stringValue()));
-        } else if (name == QLatin1String("hotttnesss")) {
-            profile->setHotttnesss(floatValue(child.stringValue()));
-        } else if (name == QLatin1String("foreign_ids")) {
-            for (const LMXMLNode& entry : child.elementChildren()) {
-                if (entry.name() != QLatin1String("foreign_id")) {
-                    continue;
-                }
-                const QString catalog = entry.firstChildNamed(QStringLiteral("catalog")).stringValue();
-                QString identifier = entry.firstChildNamed(QStringLiteral("foreign_id")).stringValue();
-                const QStringList parts = identifier.split(QLatin1Char(':'));
-                if (parts.size() == 3 && parts.at(0) == catalog && parts.at(1) == QLatin1String("artist")) {
-                    identifier = parts.at(2);
-                }
-                profile->addForeignIdentifier(identifier, catalog);
-            }
-        }
-    }
+    reader.read(*profile, node);
     return QVariant::fromValue(profile);
 }
 

@@ -2,34 +2,26 @@
 
 #include "foundation/strings/LMDateAdditions.h"
 #include "webservices/api/LMXMLNode.h"
+#include "webservices/api/LMXMLRecordReader.h"
 
 namespace lumora {
 
 QVariant ENAPIArtistReviewRequest::readReview(const LMXMLNode& node)
 {
+    // The service names the identifier and the picture "id" and "image_url", as in its other
+    // replies.
+    static const LMXMLRecordReader<ENReview> reader{
+        {"id", &ENReview::setIdentifier},
+        {"image_url", &ENReview::setImageURL},
+        {"name", &ENReview::setName},
+        {"release", &ENReview::setRelease},
+        {"summary", &ENReview::setSummary},
+        {"url", &ENReview::setUrl},
+        {"date_reviewed", &ENReview::setDateReviewed, &dateWithISO8601CombinedFormat},
+        {"date_found", &ENReview::setDateFound, &dateWithISO8601CombinedFormat},
+    };
     auto review = std::make_shared<ENReview>();
-    for (const LMXMLNode& child : node.elementChildren()) {
-        const QString name = child.name();
-        // The service names the identifier and the picture "id" and "image_url", as in its
-        // other replies.
-        if (name == QLatin1String("id")) {
-            review->setIdentifier(child.stringValue());
-        } else if (name == QLatin1String("image_url")) {
-            review->setImageURL(child.stringValue());
-        } else if (name == QLatin1String("name")) {
-            review->setName(child.stringValue());
-        } else if (name == QLatin1String("release")) {
-            review->setRelease(child.stringValue());
-        } else if (name == QLatin1String("summary")) {
-            review->setSummary(child.stringValue());
-        } else if (name == QLatin1String("url")) {
-            review->setUrl(child.stringValue());
-        } else if (name == QLatin1String("date_reviewed")) {
-            review->setDateReviewed(dateWithISO8601CombinedFormat(child.stringValue()));
-        } else if (name == QLatin1String("date_found")) {
-            review->setDateFound(dateWithISO8601CombinedFormat(child.stringValue()));
-        }
-    }
+    reader.read(*review, node);
     return QVariant::fromValue(review);
 }
 

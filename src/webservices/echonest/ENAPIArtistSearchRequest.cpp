@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "webservices/api/LMXMLNode.h"
+#include "webservices/api/LMXMLRecordReader.h"
 
 namespace lumora {
 
@@ -9,7 +10,7 @@ namespace {
 
 // "<catalogue>:artist:<identifier>": the catalogues the player links to are kept, others
 // are logged and skipped.
-void readForeignIdentifiers(const LMXMLNode& foreignIds, ENArtist& artist)
+void readForeignIdentifiers(ENArtist& artist, const LMXMLNode& foreignIds)
 {
     for (const LMXMLNode& entry : foreignIds.elementChildren()) {
         if (entry.name() != QLatin1String("foreign_id")) {
@@ -43,21 +44,15 @@ void readForeignIdentifiers(const LMXMLNode& foreignIds, ENArtist& artist)
 
 QVariant ENAPIArtistSearchRequest::readArtist(const LMXMLNode& node)
 {
+    static const LMXMLRecordReader<ENArtist> reader{
+        {"id", &ENArtist::setIdentifier},
+        {"name", &ENArtist::setName},
+        {"familiarity", &ENArtist::setFamiliarity, &floatValue},
+        {"hotttnesss", &ENArtist::setHotttnesss, &floatValue},
+        {"foreign_ids", &readForeignIdentifiers},
+    };
     auto artist = std::make_shared<ENArtist>();
-    for (const LMXMLNode& child : node.elementChildren()) {
-        const QString name = child.name();
-        if (name == QLatin1String("id")) {
-            artist->setIdentifier(child.stringValue());
-        } else if (name == QLatin1String("name")) {
-            artist->setName(child.stringValue());
-        } else if (name == QLatin1String("familiarity")) {
-            artist->setFamiliarity(floatValue(child.stringValue()));
-        } else if (name == QLatin1String("hotttnesss")) {
-            artist->setHotttnesss(floatValue(child.stringValue()));
-        } else if (name == QLatin1String("foreign_ids")) {
-            readForeignIdentifiers(child, *artist);
-        }
-    }
+    reader.read(*artist, node);
     return QVariant::fromValue(artist);
 }
 

@@ -1,20 +1,19 @@
 #include "webservices/echonest/ENAPIArtistSongsRequest.h"
 
 #include "webservices/api/LMXMLNode.h"
+#include "webservices/api/LMXMLRecordReader.h"
 
 namespace lumora {
 
 bool ENAPIArtistSongsRequest::parse()
 {
+    static const LMXMLRecordReader<ENSong> reader{
+        {"id", &ENSong::setIdentifier},
+        {"title", &ENSong::setTitle},
+    };
     const auto read = [this](const LMXMLNode& node) {
         auto song = std::make_shared<ENSong>();
-        for (const LMXMLNode& child : node.elementChildren()) {
-            if (child.name() == QLatin1String("id")) {
-                song->setIdentifier(child.stringValue());
-            } else if (child.name() == QLatin1String("title")) {
-                song->setTitle(child.stringValue());
-            }
-        }
+        reader.read(*song, node);
         song->setArtist(queryArtist_);
         return QVariant::fromValue(song);
     };

@@ -1,19 +1,18 @@
 #include "webservices/echonest/ENAPIArtistSuggestRequest.h"
 
 #include "webservices/api/LMXMLNode.h"
+#include "webservices/api/LMXMLRecordReader.h"
 
 namespace lumora {
 
 QVariant ENAPIArtistSuggestRequest::readArtistNameAndIdentifier(const LMXMLNode& node)
 {
+    static const LMXMLRecordReader<ENArtist> reader{
+        {"id", &ENArtist::setIdentifier},
+        {"name", &ENArtist::setName},
+    };
     auto artist = std::make_shared<ENArtist>();
-    for (const LMXMLNode& child : node.elementChildren()) {
-        if (child.name() == QLatin1String("id")) {
-            artist->setIdentifier(child.stringValue());
-        } else if (child.name() == QLatin1String("name")) {
-            artist->setName(child.stringValue());
-        }
-    }
+    reader.read(*artist, node);
     return QVariant::fromValue(artist);
 }
 

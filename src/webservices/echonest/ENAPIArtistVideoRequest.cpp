@@ -2,28 +2,22 @@
 
 #include "foundation/strings/LMDateAdditions.h"
 #include "webservices/api/LMXMLNode.h"
+#include "webservices/api/LMXMLRecordReader.h"
 
 namespace lumora {
 
 QVariant ENAPIArtistVideoRequest::readVideo(const LMXMLNode& node)
 {
+    static const LMXMLRecordReader<ENVideo> reader{
+        {"id", &ENVideo::setIdentifier},
+        {"image_url", &ENVideo::setImageURL},
+        {"title", &ENVideo::setTitle},
+        {"url", &ENVideo::setUrl},
+        {"site", &ENVideo::setSite},
+        {"date_found", &ENVideo::setDateFound, &dateWithISO8601CombinedFormat},
+    };
     auto video = std::make_shared<ENVideo>();
-    for (const LMXMLNode& child : node.elementChildren()) {
-        const QString name = child.name();
-        if (name == QLatin1String("id")) {
-            video->setIdentifier(child.stringValue());
-        } else if (name == QLatin1String("image_url")) {
-            video->setImageURL(child.stringValue());
-        } else if (name == QLatin1String("title")) {
-            video->setTitle(child.stringValue());
-        } else if (name == QLatin1String("url")) {
-            video->setUrl(child.stringValue());
-        } else if (name == QLatin1String("site")) {
-            video->setSite(child.stringValue());
-        } else if (name == QLatin1String("date_found")) {
-            video->setDateFound(dateWithISO8601CombinedFormat(child.stringValue()));
-        }
-    }
+    reader.read(*video, node);
     return QVariant::fromValue(video);
 }
 

@@ -1,23 +1,19 @@
 #include "webservices/echonest/ENLicense.h"
 
+#include "webservices/api/LMXMLRecordReader.h"
+
 namespace lumora {
 
 ENLicense::ENLicense(const LMXMLNode& element)
 {
-    for (const LMXMLNode& child : element.elementChildren()) {
-        const QString name = child.name();
-        if (name == QLatin1String("attribution-url")) {
-            urlOfAttribution_ = child.stringValue();
-        } else if (name == QLatin1String("attribution")) {
-            attribution_ = child.stringValue();
-        } else if (name == QLatin1String("type")) {
-            type_ = child.stringValue();
-        } else if (name == QLatin1String("url")) {
-            url_ = child.stringValue();
-        } else if (name == QLatin1String("version")) {
-            version_ = child.stringValue();
-        }
-    }
+    static const LMXMLRecordReader<ENLicense> reader{
+        {"attribution-url", &ENLicense::setUrlOfAttribution},
+        {"attribution", &ENLicense::setAttribution},
+        {"type", &ENLicense::setType},
+        {"url", &ENLicense::setUrl},
+        {"version", &ENLicense::setVersion},
+    };
+    reader.read(*this, element);
 }
 
 std::shared_ptr<ENLicense> ENLicense::licenseWithXMLNode(const LMXMLNode& element)
