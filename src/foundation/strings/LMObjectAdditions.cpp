@@ -2,6 +2,10 @@
 
 #include <QUrl>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+
 namespace lumora {
 
 QString urlencodedString(const QString& text)
@@ -25,6 +29,16 @@ QString urlencodedString(const QVariant& value)
     // A value without a text of its own (a list, a map) encodes to an empty string.
     const QString text = value.toString();
     return text.isNull() ? QStringLiteral("") : urlencodedString(text);
+}
+
+QString unqualifiedClassName(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : type.name());
+    std::free(demangled);
+    const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
+    return scope < 0 ? name : name.mid(scope + 2);
 }
 
 } // namespace lumora

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <type_traits>
+#include <typeinfo>
 
 namespace lumora {
 
@@ -16,6 +17,11 @@ namespace lumora {
 // (a number its decimal digits). A null string or an empty value gives a null string.
 QString urlencodedString(const QString& text);
 QString urlencodedString(const QVariant& value);
+
+// A class's name as log lines and notification names spell it: demangled, without namespaces
+// ("ENAPIArtistSearchRequest" for lumora::ENAPIArtistSearchRequest). Given typeid(*this), the
+// name of the object's own class, also where a base class asks.
+QString unqualifiedClassName(const std::type_info& type);
 
 // True when the receiver equals one of the candidates, tested in order up to the first match;
 // false for an empty list.

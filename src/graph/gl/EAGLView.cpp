@@ -2,6 +2,7 @@
 
 #include "graph/gl/GLErrors.h"
 #include "graph/gl/LMDisplayLink.h"
+#include "foundation/strings/LMObjectAdditions.h"
 #include "platform/Log.h"
 
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QtGui/qopengl.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace lumora {
 
@@ -38,9 +40,7 @@ QSurfaceFormat viewFormat()
 
 QString EAGLView::className() const
 {
-    QString name = QLatin1String(metaObject()->className());
-    const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
-    return scope < 0 ? name : name.mid(scope + 2);
+    return unqualifiedClassName(typeid(*this));
 }
 
 EAGLView::EAGLView(QWidget* parent)

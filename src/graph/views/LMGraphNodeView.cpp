@@ -8,6 +8,7 @@
 #include "graph/gl/TextDrawing.h"
 #include "platform/Log.h"
 #include "foundation/images/LMImageConversion.h"
+#include "foundation/strings/LMObjectAdditions.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <typeinfo>
 
 namespace lumora {
@@ -265,13 +265,8 @@ void LMGraphNodeView::flashForTimeInterval(double seconds)
 
 QString LMGraphNodeView::description() const
 {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-    QString className = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(*this).name());
-    std::free(demangled);
-    className = className.mid(className.lastIndexOf(QLatin1String("::")) + 1).remove(QLatin1Char(':'));
     return QStringLiteral("<%1: 0x%2 for %3>")
-        .arg(className)
+        .arg(unqualifiedClassName(typeid(*this)))
         .arg(reinterpret_cast<quintptr>(this), 0, 16)
         .arg(node_ ? node_->description() : QStringLiteral("(null)"));
 }

@@ -1,5 +1,6 @@
 #include "webservices/api/LMAbstractAPIRequest.h"
 
+#include "foundation/strings/LMObjectAdditions.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "webservices/api/LMAbstractAPIController.h"
@@ -7,8 +8,6 @@
 #include "webservices/api/LMResultDictionary.h"
 #include "webservices/net/LMURLConnection.h"
 
-#include <cxxabi.h>
-#include <cstdlib>
 #include <typeinfo>
 
 namespace lumora {
@@ -76,13 +75,7 @@ QString LMAbstractAPIRequest::notificationName() const
 
 QString LMAbstractAPIRequest::className() const
 {
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
-    std::free(demangled);
-    const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
-    return scope < 0 ? name : name.mid(scope + 2);
+    return unqualifiedClassName(typeid(*this));
 }
 
 void LMAbstractAPIRequest::start()

@@ -13,7 +13,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return notificationName_; }
-    QString className() const override { return QStringLiteral("ENAPIArtistArticleRequest"); }
 
     static QVariant readArticle(const LMXMLNode& node);
 

@@ -12,7 +12,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENArtistBiographySearchFinished"); }
-    QString className() const override { return QStringLiteral("ENAPIArtistBiographyRequest"); }
 
     static QVariant readBiography(const LMXMLNode& node);
 };

@@ -11,7 +11,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENArtistImageSearchFinished"); }
-    QString className() const override { return QStringLiteral("ENAPIArtistImageRequest"); }
 };
 
 } // namespace lumora

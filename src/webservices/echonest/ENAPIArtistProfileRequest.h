@@ -12,7 +12,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENArtistProfileRequestFinished"); }
-    QString className() const override { return QStringLiteral("ENAPIArtistProfileRequest"); }
 
     static QVariant readProfile(const LMXMLNode& node);
 };

@@ -12,7 +12,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENArtistReviewSearchFinished"); }
-    QString className() const override { return QStringLiteral("ENAPIArtistReviewRequest"); }
 
     static QVariant readReview(const LMXMLNode& node);
 };

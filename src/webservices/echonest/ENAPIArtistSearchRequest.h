@@ -12,7 +12,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENArtistSearchFinished"); }
-    QString className() const override { return QStringLiteral("ENAPIArtistSearchRequest"); }
 
     // An artist element with its scores and catalogue identifiers.
     static QVariant readArtist(const LMXMLNode& node);

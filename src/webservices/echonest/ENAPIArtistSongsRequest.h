@@ -13,7 +13,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENArtistSongSearchFinished"); }
-    QString className() const override { return QStringLiteral("ENAPIArtistSongsRequest"); }
 
     const ENArtistPtr& queryArtist() const { return queryArtist_; }
     void setQueryArtist(ENArtistPtr artist) { queryArtist_ = std::move(artist); }

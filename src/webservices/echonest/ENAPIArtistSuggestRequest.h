@@ -13,7 +13,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENArtistSuggestRequestFinished"); }
-    QString className() const override { return QStringLiteral("ENAPIArtistSuggestRequest"); }
 
     // An artist element's identifier and name; both scores stay 0.
     static QVariant readArtistNameAndIdentifier(const LMXMLNode& node);

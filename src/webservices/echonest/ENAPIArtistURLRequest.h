@@ -11,7 +11,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENArtistURLRequestFinished"); }
-    QString className() const override { return QStringLiteral("ENAPIArtistURLRequest"); }
 };
 
 } // namespace lumora

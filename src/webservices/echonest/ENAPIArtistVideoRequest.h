@@ -12,7 +12,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENArtistVideoSearchFinished"); }
-    QString className() const override { return QStringLiteral("ENAPIArtistVideoRequest"); }
 
     static QVariant readVideo(const LMXMLNode& node);
 };

@@ -11,7 +11,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENHottestArtistsFinished"); }
-    QString className() const override { return QStringLiteral("ENAPIHottestArtistsRequest"); }
 };
 
 } // namespace lumora

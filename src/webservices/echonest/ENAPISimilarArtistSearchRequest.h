@@ -11,7 +11,6 @@ public:
 
     bool parse() override;
     QString notificationName() const override { return QStringLiteral("ENSimilarArtistSearchFinished"); }
-    QString className() const override { return QStringLiteral("ENAPISimilarArtistSearchRequest"); }
 };
 
 } // namespace lumora

@@ -6,6 +6,7 @@
 #include "foundation/images/LMImageConversion.h"
 #include "foundation/images/LMImageDecoding.h"
 #include "foundation/images/LMImageResize.h"
+#include "foundation/strings/LMObjectAdditions.h"
 #include "webservices/imagestore/LMImageStoreDownloadRequest.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <typeinfo>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -480,9 +482,7 @@ QNetworkAccessManager* LMImageStore::networkAccessManager()
 
 QString LMImageStore::className() const
 {
-    const QString name = QString::fromLatin1(metaObject()->className());
-    const qsizetype cut = name.lastIndexOf(QLatin1String("::"));
-    return cut < 0 ? name : name.mid(cut + 2);
+    return unqualifiedClassName(typeid(*this));
 }
 
 } // namespace lumora

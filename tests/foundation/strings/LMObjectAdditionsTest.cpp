@@ -111,3 +111,22 @@ TEST(LMObjectAdditions, ObserverRegistrationLoopsOverKeyPathsInOrder)
     addObserver(observable, &observer, 0u, &context, {});
     EXPECT_EQ(observable.added.size(), 2u);
 }
+
+namespace lumora::sample {
+struct Base {
+    virtual ~Base() = default;
+};
+struct Derived : Base {
+    struct Nested {};
+};
+} // namespace lumora::sample
+
+TEST(LMObjectAdditions, UnqualifiedClassNameIsTheDynamicClassWithoutNamespaces)
+{
+    const sample::Derived derived;
+    const sample::Base& base = derived;
+    EXPECT_EQ(unqualifiedClassName(typeid(base)), QStringLiteral("Derived"));
+    EXPECT_EQ(unqualifiedClassName(typeid(sample::Derived::Nested)), QStringLiteral("Nested"));
+    EXPECT_EQ(unqualifiedClassName(typeid(RecordingObservable)), QStringLiteral("RecordingObservable")); // anonymous namespace
+    EXPECT_EQ(unqualifiedClassName(typeid(int)), QStringLiteral("int"));
+}
