@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QSemaphore>
 #include <QTemporaryFile>
@@ -54,7 +53,7 @@ LMImageStore::LMImageStore(const QString& cacheDirName, QObject* parent)
 
 LMImageStore::~LMImageStore()
 {
-    // Downloads still running end before the connection manager they run on.
+    // Downloads still running end with the store, telling it nothing more.
     qDeleteAll(findChildren<LMImageStoreDownloadRequest*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -470,14 +469,6 @@ void LMImageStore::removeAllObjects()
     for (auto& [sizeKey, sizeEntries] : entriesBySize_) {
         sizeEntries = SizeEntries{};
     }
-}
-
-QNetworkAccessManager* LMImageStore::networkAccessManager()
-{
-    if (!network_) {
-        network_ = new QNetworkAccessManager(this);
-    }
-    return network_;
 }
 
 QString LMImageStore::className() const

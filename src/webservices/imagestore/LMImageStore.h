@@ -20,8 +20,6 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
-
 namespace lumora {
 
 class LMImageStoreDownloadRequest;
@@ -106,9 +104,6 @@ public:
     const QString& notificationNamePrefix() const { return notificationNamePrefix_; }
     void setNotificationNamePrefix(const QString& prefix) { notificationNamePrefix_ = prefix; }
 
-    // The connection manager of the store's downloads.
-    QNetworkAccessManager* networkAccessManager();
-
     // Whether a key may name a file: not empty, ".", "..", nor holding '/' or NUL.
     static bool isPlainFileName(const QString& key);
 
@@ -156,7 +151,6 @@ private:
     std::uint64_t maxImageSizeInBytes_ = 0;
     QString notificationNamePrefix_;
     QHash<QString, Fetch> fetches_;
-    QNetworkAccessManager* network_ = nullptr;
     QThreadPool fileWriters_;
 };
 

@@ -1,14 +1,11 @@
 #include "webservices/imagestore/LMImageStoreDownloadRequest.h"
 
-#include "platform/BuildSettingKeys.h"
-#include "platform/BuildSettings.h"
 #include "platform/Log.h"
 #include "foundation/images/LMImageSizeQuery.h"
 #include "webservices/imagestore/LMImageStore.h"
+#include "webservices/net/LMURLConnection.h"
+#include "webservices/net/LMURLConnectionDelegate.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include <algorithm>
@@ -19,18 +16,48 @@ namespace {
 
 constexpr std::uint64_t kFirstSizeQueryBytes = 4096;
 
-// Error texts may quote the URL; its query stays out of the log.
-QString describeFailure(QNetworkReply* reply)
-{
-    QString text = reply->errorString();
-    const QString url = reply->url().toString();
-    if (!url.isEmpty()) {
-        text.replace(url, Log::redactedUrl(url));
-    }
-    return text;
-}
-
 } // namespace
+
+// The connection holds its delegate weakly; this stands in for the request, which is no shared
+// object, and is cut off when the request goes.
+class LMImageStoreDownloadRequest::ConnectionRelay final : public LMURLConnectionDelegate {
+public:
+    explicit ConnectionRelay(LMImageStoreDownloadRequest* request) : request_(request) {}
+    void detach() { request_ = nullptr; }
+
+    void connectionDidReceiveResponse(LMURLConnection* connection, const LMURLResponse& response) override
+    {
+        if (current(connection)) {
+            request_->connectionDidReceiveResponse(response);
+        }
+    }
+    void connectionDidReceiveData(LMURLConnection* connection, const QByteArray& data) override
+    {
+        if (current(connection)) {
+            request_->connectionDidReceiveData(data);
+        }
+    }
+    void connectionDidFinishLoading(LMURLConnection* connection) override
+    {
+        if (current(connection)) {
+            request_->connectionDidFinishLoading();
+        }
+    }
+    void connectionDidFailWithError(LMURLConnection* connection, const LMError& error) override
+    {
+        if (current(connection)) {
+            request_->connectionDidFailWithError(error.localizedDescription());
+        }
+    }
+
+private:
+    bool current(LMURLConnection* connection) const
+    {
+        return request_ != nullptr && request_->connection_ == connection;
+    }
+
+    LMImageStoreDownloadRequest* request_;
+};
 
 LMImageStoreDownloadRequest::LMImageStoreDownloadRequest(
     const QVariant& item, const QStringList& urls, LMImageStore* delegate)
@@ -38,6 +65,7 @@ LMImageStoreDownloadRequest::LMImageStoreDownloadRequest(
     , item_(item)
     , delegate_(delegate)
     , candidateURLs_(urls)
+    , relay_(std::make_shared<ConnectionRelay>(this))
 {
 }
 
@@ -48,6 +76,7 @@ LMImageStoreDownloadRequest::LMImageStoreDownloadRequest(const QVariant& item, c
 
 LMImageStoreDownloadRequest::~LMImageStoreDownloadRequest()
 {
+    relay_->detach();
     cancelConnection();
 }
 
@@ -78,48 +107,31 @@ bool LMImageStoreDownloadRequest::start()
         return true;
     }
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(BuildSettings::intValue(settings::RequestTimeoutSeconds, 60) * 1000);
-    connection_ = delegate_->networkAccessManager()->get(request);
-    connect(connection_, &QNetworkReply::metaDataChanged, this, &LMImageStoreDownloadRequest::connectionDidReceiveResponse);
-    connect(connection_, &QNetworkReply::readyRead, this, &LMImageStoreDownloadRequest::connectionDidReceiveData);
-    connect(connection_, &QNetworkReply::finished, this, [this] {
-        if (connection_->error() == QNetworkReply::NoError) {
-            connectionDidFinishLoading();
-        } else {
-            connectionDidFailWithError(describeFailure(connection_));
-        }
-    });
+    connection_ = new LMURLConnection(LMURLRequest(url), relay_, this);
+    connection_->start();
     return true;
 }
 
-void LMImageStoreDownloadRequest::connectionDidReceiveResponse()
+void LMImageStoreDownloadRequest::connectionDidReceiveResponse(const LMURLResponse& response)
 {
-    if (!connection_) {
-        return;
-    }
     buffer_.clear();
-    const QVariant status = connection_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() >= 400) {
-        // An error page is no picture of the artist: this candidate has failed. (Qt has
-        // failed the reply itself already; dropping it is all that is left.)
-        dropConnection();
-        connectionDidFailWithError(QStringLiteral("Server returned status code %1").arg(status.toInt()));
+    if (response.statusCode >= 400) {
+        // An error page is no picture of the artist: this candidate has failed.
+        cancelConnection();
+        connectionDidFailWithError(QStringLiteral("Server returned status code %1").arg(response.statusCode));
         return;
     }
-    const QVariant length = connection_->header(QNetworkRequest::ContentLengthHeader);
-    if (maxAllowedContentLength_ > 0 && length.isValid() && length.toULongLong() > maxAllowedContentLength_) {
+    bool known = false;
+    const qulonglong length = response.valueForHTTPHeaderField("Content-Length").toULongLong(&known);
+    if (maxAllowedContentLength_ > 0 && known && length > maxAllowedContentLength_) {
         cancelConnection();
         finishCandidate();
     }
 }
 
-void LMImageStoreDownloadRequest::connectionDidReceiveData()
+void LMImageStoreDownloadRequest::connectionDidReceiveData(const QByteArray& data)
 {
-    if (!connection_) {
-        return;
-    }
-    buffer_.append(connection_->readAll());
+    buffer_.append(data);
     const auto length = std::uint64_t(buffer_.size());
     if (maxAllowedContentLength_ > 0 && length > maxAllowedContentLength_) {
         cancelConnection();
@@ -146,9 +158,6 @@ void LMImageStoreDownloadRequest::connectionDidReceiveData()
 
 void LMImageStoreDownloadRequest::connectionDidFinishLoading()
 {
-    if (connection_) {
-        buffer_.append(connection_->readAll());
-    }
     finishCandidate();
 }
 
@@ -156,7 +165,7 @@ void LMImageStoreDownloadRequest::connectionDidFailWithError(const QString& desc
 {
     LMLog(QStringLiteral("Connection failed! Error - %1").arg(description));
     buffer_.clear();
-    dropConnection();
+    cancelConnection();
     tryNextCandidate();
 }
 
@@ -167,7 +176,7 @@ void LMImageStoreDownloadRequest::finishCandidate()
         picture = delegate_->decodeImage(buffer_, maxAllowedImageArea_);
     }
     buffer_.clear();
-    dropConnection();
+    cancelConnection();
     if (!picture.isNull()) {
         report(picture);
     } else {
@@ -203,23 +212,10 @@ void LMImageStoreDownloadRequest::report(const QImage& image)
 void LMImageStoreDownloadRequest::cancelConnection()
 {
     if (connection_) {
-        QNetworkReply* connection = connection_;
+        LMURLConnection* connection = connection_.data();
         connection_ = nullptr;
-        disconnect(connection, nullptr, this, nullptr);
-        if (connection->error() == QNetworkReply::NoError) {
-            connection->abort();
-        }
-        connection->deleteLater();
-    }
-    running_ = false;
-}
-
-void LMImageStoreDownloadRequest::dropConnection()
-{
-    if (connection_) {
-        QNetworkReply* connection = connection_;
-        connection_ = nullptr;
-        disconnect(connection, nullptr, this, nullptr);
+        connection->cancel();
+        // Possibly inside one of its own callbacks: let it unwind first.
         connection->deleteLater();
     }
     running_ = false;

@@ -7,12 +7,14 @@
 #include <QVariant>
 
 #include <cstdint>
-
-class QNetworkReply;
+#include <memory>
 
 namespace lumora {
 
+class LMError;
 class LMImageStore;
+class LMURLConnection;
+struct LMURLResponse;
 
 // One download of one item's picture: the candidate URLs are tried in order until one gives a
 // picture, which goes to the store; when every candidate failed the store is told so. A
@@ -21,7 +23,9 @@ class LMImageStore;
 // that the header declares above the area limit (read as soon as 4096 bytes have arrived,
 // then again each time the buffer has doubled, so the rest is never fetched).
 //
-// The store owns its requests; a request deletes itself once it has reported.
+// The connections are the program's own (LMURLConnection): a candidate's time-out counts its
+// own exchange only, never the wait for a socket. The store owns its requests; a request
+// deletes itself once it has reported.
 class LMImageStoreDownloadRequest : public QObject {
     Q_OBJECT
 
@@ -41,14 +45,16 @@ public:
     void setMaxAllowedImageArea(std::uint64_t pixels) { maxAllowedImageArea_ = pixels; }
 
     // The connection's callbacks.
-    void connectionDidReceiveResponse();
-    void connectionDidReceiveData();
+    void connectionDidReceiveResponse(const LMURLResponse& response);
+    void connectionDidReceiveData(const QByteArray& data);
     void connectionDidFinishLoading();
     void connectionDidFailWithError(const QString& description);
 
 private:
+    class ConnectionRelay;
+    friend class ConnectionRelay;
+
     void cancelConnection();
-    void dropConnection();
     // Ends the current candidate: decodes what arrived, then reports or tries the next one.
     void finishCandidate();
     void tryNextCandidate();
@@ -57,7 +63,8 @@ private:
     QVariant item_;
     QPointer<LMImageStore> delegate_;
     QStringList candidateURLs_;
-    QNetworkReply* connection_ = nullptr;
+    QPointer<LMURLConnection> connection_;
+    std::shared_ptr<ConnectionRelay> relay_;
     bool running_ = false;
     bool reported_ = false;
     QByteArray buffer_;

@@ -3,6 +3,7 @@
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "webservices/net/LMInflater.h"
+#include "webservices/net/LMNetworkReachability.h"
 #include "webservices/net/LMURLConnectionDelegate.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <deque>
+#include <map>
 
 namespace lumora {
 
@@ -26,12 +29,56 @@ qsizetype replyLimit()
     return ok && limit > 0 ? static_cast<qsizetype>(limit) : qsizetype(8) * 1024 * 1024;
 }
 
-// Qt reports statuses of 400 and more as errors of these two ranges; for us they are
-// responses like any other.
+// Qt reports statuses of 400 and more as errors of the content and server ranges, except 400
+// and 418 (an invalid operation) and 407 (a proxy's demand); for us they are responses like
+// any other.
 bool isHttpStatusError(QNetworkReply::NetworkError error)
 {
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError)
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || error == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+// A name that cannot be looked up or a host that cannot be reached says little on its own;
+// with no route out of the machine it means that there is no network at all.
+int errorCodeInContext(int code)
+{
+    if (code != LMURLErrorCannotFindHost && code != LMURLErrorCannotConnectToHost) {
+        return code;
+    }
+    const auto internet = LMNetworkReachability::reachabilityForInternetConnection();
+    if (internet && internet->currentReachabilityStatus() == LMNetworkReachability::NotReachable) {
+        return LMURLErrorNotConnectedToInternet;
+    }
+    return code;
+}
+
+// Qt works on at most this many exchanges with one host at a time (one socket each) and keeps
+// the others waiting inside, where nothing tells a request that waits from one whose server is
+// silent. Connections beyond the number wait here instead, so that their clocks run only once
+// their own exchange has begun.
+constexpr int kExchangesPerHost = 6;
+
+struct HostSlots {
+    int open = 0;
+    std::deque<QPointer<LMURLConnection>> waiting;
+};
+
+using HostKey = std::pair<const QNetworkAccessManager*, QString>;
+
+// Per thread: a manager and its connections belong to one thread.
+std::map<HostKey, HostSlots>& hostSlots()
+{
+    thread_local std::map<HostKey, HostSlots> all;
+    return all;
+}
+
+HostKey hostKeyFor(const QNetworkAccessManager* manager, const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return {manager, QStringLiteral("%1://%2:%3").arg(scheme, url.host().toLower()).arg(port)};
 }
 
 LMError tooLarge(qsizetype limit)
@@ -91,14 +138,27 @@ QNetworkAccessManager* LMURLConnection::sharedNetworkAccessManager()
 
 void LMURLConnection::start()
 {
-    if (reply_ || finished_) {
+    if (reply_ || finished_ || waitingForSlot_) {
         return;
     }
     if (!manager_) {
         manager_ = sharedNetworkAccessManager();
     }
     limit_ = replyLimit();
+    hostKey_ = hostKeyFor(manager_, request_.url());
+    HostSlots& host = hostSlots()[hostKey_];
+    if (host.open >= kExchangesPerHost) {
+        waitingForSlot_ = true;
+        host.waiting.emplace_back(this);
+        return;
+    }
+    ++host.open;
+    holdsSlot_ = true;
+    open();
+}
 
+void LMURLConnection::open()
+{
     QNetworkRequest request(request_.url());
     for (const LMURLRequest::Header& header : request_.allHTTPHeaderFields()) {
         request.setRawHeader(header.first, header.second);
@@ -118,6 +178,7 @@ void LMURLConnection::start()
         reply_ = manager_->sendCustomRequest(request, method, request_.httpBody());
     }
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+        restartClock();
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Redirects are followed; their heads are not the response.
         if (status.isValid() && (status.toInt() < 300 || status.toInt() >= 400)) {
@@ -125,13 +186,54 @@ void LMURLConnection::start()
         }
     });
     connect(reply_, &QNetworkReply::readyRead, this, &LMURLConnection::readBody);
+    connect(reply_, &QNetworkReply::uploadProgress, this, &LMURLConnection::restartClock);
     connect(reply_, &QNetworkReply::finished, this, &LMURLConnection::replyFinished);
 
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &LMURLConnection::timedOut);
     const double ms = std::ceil(request_.timeoutInterval() * 1000.0);
-    timer_->start(ms > 0 && ms < 2147483647.0 ? static_cast<int>(ms) : 2147483647);
+    timer_->setInterval(ms > 0 && ms < 2147483647.0 ? static_cast<int>(ms) : 2147483647);
+    timer_->start();
+}
+
+void LMURLConnection::restartClock()
+{
+    if (timer_ && timer_->isActive()) {
+        timer_->start();
+    }
+}
+
+void LMURLConnection::releaseSlot()
+{
+    auto& all = hostSlots();
+    const auto found = all.find(hostKey_);
+    if (found == all.end()) {
+        holdsSlot_ = waitingForSlot_ = false;
+        return;
+    }
+    HostSlots& host = found->second;
+    if (waitingForSlot_) {
+        waitingForSlot_ = false;
+        std::erase_if(host.waiting, [this](const QPointer<LMURLConnection>& waiting) { return waiting == this; });
+    }
+    if (holdsSlot_) {
+        holdsSlot_ = false;
+        --host.open;
+        while (!host.waiting.empty() && host.open < kExchangesPerHost) {
+            const QPointer<LMURLConnection> next = host.waiting.front();
+            host.waiting.pop_front();
+            if (next && next->waitingForSlot_) {
+                next->waitingForSlot_ = false;
+                next->holdsSlot_ = true;
+                ++host.open;
+                next->open();
+            }
+        }
+    }
+    if (host.open == 0 && host.waiting.empty()) {
+        all.erase(found);
+    }
 }
 
 void LMURLConnection::cancel()
@@ -176,6 +278,7 @@ void LMURLConnection::deliverResponse()
 
 void LMURLConnection::readBody()
 {
+    restartClock();
     deliverResponse();
     if (finished_ || !reply_) {
         return;
@@ -219,9 +322,11 @@ void LMURLConnection::replyFinished()
     }
     const QPointer<LMURLConnection> self(this);
     const QNetworkReply::NetworkError error = reply_->error();
-    const bool hasStatus = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (error != QNetworkReply::NoError && !(hasStatus && isHttpStatusError(error))) {
-        fail(LMError::urlError(errorCodeForNetworkError(error), LMError::withoutURLQueries(reply_->errorString())));
+    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool errorStatus = status.isValid() && status.toInt() >= 400;
+    if (error != QNetworkReply::NoError && !(errorStatus && isHttpStatusError(error))) {
+        fail(LMError::urlError(errorCodeInContext(errorCodeForNetworkError(error)),
+                               LMError::withoutURLQueries(reply_->errorString())));
         return;
     }
     readBody();
@@ -261,16 +366,17 @@ void LMURLConnection::stopReply()
     if (timer_) {
         timer_->stop();
     }
-    if (!reply_) {
-        return;
+    if (reply_) {
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        if (reply->isRunning()) {
+            reply->abort();
+        }
+        reply->deleteLater();
     }
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    if (reply->isRunning()) {
-        reply->abort();
-    }
-    reply->deleteLater();
+    // Last: the next connection waiting for this host opens at once.
+    releaseSlot();
 }
 
 int LMURLConnection::errorCodeForNetworkError(int qtNetworkError)

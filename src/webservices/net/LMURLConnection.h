@@ -6,9 +6,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -20,8 +22,9 @@ class LMInflater;
 class LMURLConnectionDelegate;
 
 // One HTTP exchange over Qt's network access on the thread that made it, telling a delegate
-// about the response, the data and the end. Unlike Qt it never waits forever (every
-// connection has a time-out), never collects more than LUMORA_REPLY_LIMIT_BYTES, and inflates
+// about the response, the data and the end. Unlike Qt it never waits forever (an exchange that
+// stays silent for the request's time-out fails), never collects more than
+// LUMORA_REPLY_LIMIT_BYTES, and inflates
 // gzip and deflate bodies itself when the request asked for them ("Accept-Encoding" set by the
 // request turns Qt's own inflation off). HTTP statuses of 400 and more are responses, not
 // failures: the delegate decides.
@@ -34,7 +37,9 @@ public:
 
     const LMURLRequest& request() const { return request_; }
 
-    // Opens the connection; callbacks come later from the event loop, never from start().
+    // Opens the connection; callbacks come later from the event loop, never from start(). With
+    // six exchanges open to the same host on the same manager it waits for one of them to end,
+    // and its clock starts only then.
     void start();
     // Stops without telling the delegate anything more.
     void cancel();
@@ -54,6 +59,9 @@ public:
     static QNetworkAccessManager* sharedNetworkAccessManager();
 
 private:
+    void open();
+    void restartClock();
+    void releaseSlot();
     void deliverResponse();
     void readBody();
     void replyFinished();
@@ -73,6 +81,9 @@ private:
     qsizetype received_ = 0;
     bool responseDelivered_ = false;
     bool finished_ = false;
+    std::pair<const QNetworkAccessManager*, QString> hostKey_;
+    bool holdsSlot_ = false;
+    bool waitingForSlot_ = false;
 };
 
 } // namespace lumora

@@ -30,7 +30,8 @@ public:
     bool hasHTTPHeaderField(const QByteArray& field) const;
     const QList<Header>& allHTTPHeaderFields() const { return headers_; }
 
-    // Seconds until the connection gives up; LUMORA_REQUEST_TIMEOUT_SECONDS unless set.
+    // Seconds of silence in the exchange after which the connection gives up;
+    // LUMORA_REQUEST_TIMEOUT_SECONDS unless set.
     double timeoutInterval() const { return timeout_; }
     void setTimeoutInterval(double seconds) { timeout_ = seconds; }
 

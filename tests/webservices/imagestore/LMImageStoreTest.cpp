@@ -1,5 +1,7 @@
 #include "webservices/imagestore/LMImageStoreFixtures.h"
 
+#include "platform/BuildSettingKeys.h"
+#include "platform/BuildSettings.h"
 #include "platform/XdgPaths.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpPeer.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -332,4 +335,41 @@ TEST(LMImageStore, StartingWithoutCandidates)
     // The item is not left marked as on its way.
     store->downloadImageFor(QVariant(QStringLiteral("ARnone")), QStringList{});
     EXPECT_EQ(log.count(QStringLiteral("No candidate URL specified for the image download request!")), 2);
+}
+
+// Pictures of a new map's nodes come from one host at once: the seventh and eighth wait for one
+// of the six sockets Qt opens to it, and that wait is no part of their time-out.
+TEST(LMImageStore, ABurstOfSlowPicturesIsNotCutShortWhileWaiting)
+{
+    constexpr int kBurst = 8;
+    struct SettingsReset {
+        ~SettingsReset() { BuildSettings::clearOverrides(); }
+    } reset;
+    BuildSettings::setOverride(settings::RequestTimeoutSeconds, QStringLiteral("2"));
+    LoopbackHttpPeer peer;
+    peer.setDefaultReply(
+        LoopbackHttpPeer::Reply::held(LoopbackHttpPeer::Reply::ok(encodedPicture(bandedPicture(80, 80), "jpg"), "image/jpeg")));
+    // Each picture is answered 1.2 s after its request reached the host.
+    int scheduled = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (; scheduled < peer.requestCount(); ++scheduled) {
+            QTimer::singleShot(1200, [&peer] { peer.releaseNext(); });
+        }
+    });
+    watcher.start(5);
+    auto store = makeStore({70});
+    store->setDefaultImage(defaultPicture());
+    StoreNotifications notifications(store.get());
+    const auto item = [](int i) { return QVariant(QStringLiteral("ARburst%1").arg(i)); };
+    for (int i = 0; i < kBurst; ++i) {
+        store->downloadImageFor(item(i), QStringList{peer.url(QStringLiteral("/%1.jpg").arg(i))});
+    }
+    ASSERT_TRUE(waitUntil([&] { return notifications.names().count(QStringLiteral("ENItemImageReceived")) == kBurst; }, 15000));
+    for (int i = 0; i < kBurst; ++i) {
+        SCOPED_TRACE(i);
+        const QImage stored = store->imageForItem(item(i), {70, 70});
+        ASSERT_FALSE(stored.isNull());
+        EXPECT_FALSE(isDefault(stored));
+    }
 }

@@ -64,7 +64,7 @@ TEST(LMNSURLRequestQueue, TenRequestsOpenEightAndTheRestFollowAsSlotsFree)
     EXPECT_TRUE(queue().hasPendingRequests());
     EXPECT_EQ(queue().description(), "<LMNSURLRequestQueue, 8 request(s) being processed, 2 pending>");
 
-    // Qt itself opens at most six sockets to one host; the other two of the eight wait in Qt.
+    // Qt works on at most six exchanges with one host; the other two of the eight wait for one.
     ASSERT_TRUE(f.peer.waitForRequests(6));
     ASSERT_TRUE(f.peer.releaseNext());
     ASSERT_TRUE(waitUntil([&] { return f.finishedCount() == 1; }));
