@@ -20,7 +20,7 @@ constexpr std::uint64_t kMaxBytesPerPixel = 8;
 } // namespace
 
 QImage decodeImage(const QByteArray& data, std::uint64_t maxAreaInPixels,
-    const std::function<QSize(const QSize&)>& reducedSizeFor)
+    const std::function<QSize(const QSize&)>& reducedSizeFor, double maxAspectRatio)
 {
     if (data.isEmpty()) {
         return {};
@@ -35,6 +35,17 @@ QImage decodeImage(const QByteArray& data, std::uint64_t maxAreaInPixels,
     const QSize declared = reader.size();
     const bool hasSize = declared.width() > 0 && declared.height() > 0;
     const std::uint64_t area = hasSize ? std::uint64_t(declared.width()) * std::uint64_t(declared.height()) : 0;
+    if (maxAspectRatio > 0.0 && hasSize) {
+        const double longSide = std::max(declared.width(), declared.height());
+        const double shortSide = std::min(declared.width(), declared.height());
+        if (longSide > shortSide * maxAspectRatio) {
+            LMLog(QStringLiteral("Refusing a picture of %1 x %2 pixels: one side is more than %3 times the other")
+                      .arg(declared.width())
+                      .arg(declared.height())
+                      .arg(maxAspectRatio));
+            return {};
+        }
+    }
     if (maxAreaInPixels > 0) {
         if (!hasSize) {
             LMLog(QStringLiteral("Refusing a picture that declares no size"));

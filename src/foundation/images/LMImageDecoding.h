@@ -17,7 +17,11 @@ namespace lumora {
 // `reducedSizeFor` may name, for the declared pixel size, a smaller bitmap that is all the
 // caller will use; a JPEG is then scaled while decoding (far cheaper than decoding it whole).
 // The picture keeps the declared size as its display size either way.
+//
+// With `maxAspectRatio` set, a picture whose long side is more than that many times its short
+// side is refused before decoding too: a small file can declare a line of a hundred thousand
+// pixels well inside any area limit.
 QImage decodeImage(const QByteArray& data, std::uint64_t maxAreaInPixels,
-    const std::function<QSize(const QSize&)>& reducedSizeFor = {});
+    const std::function<QSize(const QSize&)>& reducedSizeFor = {}, double maxAspectRatio = 0.0);
 
 } // namespace lumora

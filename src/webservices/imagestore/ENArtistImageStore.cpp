@@ -63,6 +63,11 @@ void ENArtistImageStore::downloadImageFor(const QVariant& item)
         LMLog(QStringLiteral("ENArtistImageStore: only ENArtist instances are supported."));
         return;
     }
+    if (itemAsString(item).isEmpty()) {
+        // Without an identifier there is nothing to keep the picture under.
+        LMLog(QStringLiteral("ENArtistImageStore: %1 has no identifier; no picture is kept for it").arg(artist->name()));
+        return;
+    }
     if (hasImagesForItem(item)) {
         return;
     }
@@ -80,7 +85,7 @@ void ENArtistImageStore::checkEchoNestArtistImageSearchReply(const Notification&
 {
     const QVariant query = notification.userInfo.value(LMResultDictionary::QueryKey);
     const ENArtistPtr artist = LMResultDictionary::object<ENArtist>(query);
-    if (!artist) {
+    if (!artist || itemAsString(query).isEmpty()) {
         return;
     }
     if (isDownloadStarted(query)) {

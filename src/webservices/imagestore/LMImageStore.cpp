@@ -32,6 +32,30 @@ namespace {
 constexpr int kFileWriterThreads = 4;
 constexpr int kFileWriterExpiryMs = 30000;
 
+// The middle part of a picture longer than MaxAspectRatio allows, as long as it allows; any
+// other picture as it is.
+QImage withBoundedShape(const QImage& image)
+{
+    const QSizeF display = imageDisplaySize(image);
+    const double longSide = std::max(display.width(), display.height());
+    const double shortSide = std::min(display.width(), display.height());
+    if (!(shortSide > 0.0) || longSide <= shortSide * LMImageStore::MaxAspectRatio) {
+        return image;
+    }
+    const bool wide = display.width() > display.height();
+    const double kept = (shortSide * LMImageStore::MaxAspectRatio) / longSide;
+    const QSizeF pixels(image.size());
+    const QSizeF part = wide ? QSizeF(std::max(1.0, std::round(pixels.width() * kept)), pixels.height())
+                             : QSizeF(pixels.width(), std::max(1.0, std::round(pixels.height() * kept)));
+    const QPointF origin((pixels.width() - part.width()) / 2.0, (pixels.height() - part.height()) / 2.0);
+    QImage cut = croppedImage(image, QRectF(QPointF(std::round(origin.x()), std::round(origin.y())), part));
+    if (!cut.isNull()) {
+        setImageDisplaySize(cut, wide ? QSizeF(shortSide * LMImageStore::MaxAspectRatio, display.height())
+                                      : QSizeF(display.width(), shortSide * LMImageStore::MaxAspectRatio));
+    }
+    return cut;
+}
+
 } // namespace
 
 const QString LMImageStore::ItemImageChangedNotification = QStringLiteral("LMItemImageChanged");
@@ -87,7 +111,7 @@ QImage LMImageStore::imageForItem(const QVariant& item, const QSizeF& size)
         return {};
     }
     const QString key = itemAsString(item);
-    if (key.isNull()) {
+    if (key.isEmpty()) {
         return {};
     }
     auto& entries = found->second.entries;
@@ -120,7 +144,7 @@ bool LMImageStore::hasImagesForItem(const QVariant& item) const
         return true;
     }
     const QString key = itemAsString(item);
-    if (key.isNull()) {
+    if (key.isEmpty()) {
         return false;
     }
     std::size_t count = 0;
@@ -157,7 +181,7 @@ void LMImageStore::downloadImageFor(const QVariant& item, const QStringList& fro
 bool LMImageStore::beginFetch(const QVariant& item)
 {
     const QString key = itemAsString(item);
-    if (key.isNull()) {
+    if (key.isEmpty()) {
         return true; // nothing to merge on
     }
     auto found = fetches_.find(key);
@@ -185,7 +209,7 @@ bool LMImageStore::isDownloadStarted(const QVariant& item) const
 void LMImageStore::startDownload(const QVariant& item, const QStringList& urls)
 {
     const QString key = itemAsString(item);
-    if (!key.isNull()) {
+    if (!key.isEmpty()) {
         auto found = fetches_.find(key);
         if (found == fetches_.end()) {
             found = fetches_.insert(key, Fetch{{item}, false});
@@ -200,7 +224,7 @@ void LMImageStore::startDownload(const QVariant& item, const QStringList& urls)
     request->setMaxAllowedContentLength(maxImageSizeInBytes_);
     if (!request->start()) {
         // Nothing will report on this fetch: let a later call try again.
-        if (!key.isNull()) {
+        if (!key.isEmpty()) {
             fetches_.remove(key);
         }
         delete request;
@@ -218,7 +242,7 @@ void LMImageStore::setImage(const QImage& image, const QVariant& item)
         return;
     }
     const QString key = itemAsString(item);
-    const std::optional<PreparedImages> prepared = key.isNull() ? std::nullopt : prepareImage(image);
+    const std::optional<PreparedImages> prepared = key.isEmpty() ? std::nullopt : prepareImage(image);
     if (prepared) {
         QSemaphore written;
         int writes = 0;
@@ -247,7 +271,7 @@ std::optional<LMImageStore::PreparedImages> LMImageStore::prepareImage(const QIm
     if (image.isNull()) {
         return std::nullopt;
     }
-    const QImage screen = imageSuitableForScreen(image, true);
+    const QImage screen = imageSuitableForScreen(withBoundedShape(image), true);
     if (screen.isNull()) {
         return std::nullopt;
     }
@@ -270,7 +294,7 @@ std::optional<LMImageStore::PreparedImages> LMImageStore::prepareImage(const QIm
 QString LMImageStore::imageFilenameForItem(const QVariant& item, const QSizeF& size) const
 {
     const QString key = itemAsString(item);
-    if (key.isNull()) {
+    if (key.isEmpty()) {
         LMLog(QStringLiteral("[%1 imageFilenameForItem:withSize:] does not allow null item identifiers").arg(className()));
         return {};
     }
@@ -378,7 +402,8 @@ QSize LMImageStore::reducedDecodeSize(const QSize& source) const
 
 QImage LMImageStore::decodeImage(const QByteArray& data, std::uint64_t maxAreaInPixels) const
 {
-    return lumora::decodeImage(data, maxAreaInPixels, [this](const QSize& source) { return reducedDecodeSize(source); });
+    return lumora::decodeImage(
+        data, maxAreaInPixels, [this](const QSize& source) { return reducedDecodeSize(source); }, MaxAspectRatio);
 }
 
 void LMImageStore::imageRequest(LMImageStoreDownloadRequest* request, const QImage& image)
@@ -394,7 +419,7 @@ void LMImageStore::imageRequestDidRejectImage(LMImageStoreDownloadRequest* reque
 void LMImageStore::finishFetch(const QVariant& item, const QImage& image, bool announceReceived)
 {
     const QString key = itemAsString(item);
-    QVariantList items = key.isNull() ? QVariantList() : fetches_.take(key).items;
+    QVariantList items = key.isEmpty() ? QVariantList() : fetches_.take(key).items;
     if (!items.contains(item)) {
         items.prepend(item);
     }
@@ -406,7 +431,7 @@ void LMImageStore::finishFetch(const QVariant& item, const QImage& image, bool a
     } else if (defaultImage_.isNull()) {
         LMLog(QStringLiteral("WARNING: Trying to assign nil image to an item in %1.").arg(className()));
     } else {
-        if (!key.isNull()) {
+        if (!key.isEmpty()) {
             storeDefaultImage(key);
         }
         for (const QVariant& waiting : items) {

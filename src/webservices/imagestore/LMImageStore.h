@@ -41,6 +41,12 @@ class LMImageStore : public QObject {
 public:
     using PreparedImages = QList<QPair<QSizeF, QImage>>;
 
+    // The most one side of a kept picture may exceed the other, as a multiple: a download of a
+    // longer shape counts as undecodable, and a longer picture set directly is cut to it around
+    // its middle. Covering a size with a picture then makes a bitmap of at most this many times
+    // the size's area.
+    static constexpr double MaxAspectRatio = 10.0;
+
     static const QString ItemImageChangedNotification;
     static const QString WillSendRequestSuffix;
     static const QString ItemImageReceivedSuffix;
@@ -79,13 +85,14 @@ public:
     std::optional<PreparedImages> prepareImage(const QImage& image) const;
 
     // The item's file in that size; null for an item without a plain key or without a cache.
+    // Items whose key is empty or null keep no picture at all: they would all share one.
     QString imageFilenameForItem(const QVariant& item, const QSizeF& size) const;
     // The key of an item: the hash of its text as a signed 32-bit decimal; null when the item
     // has no text. Stores of richer items answer their identifiers.
     virtual QString itemAsString(const QVariant& item) const;
 
-    // Decodes a downloaded picture within the area limit, at the smallest size that still
-    // gives every registered size its full detail.
+    // Decodes a downloaded picture within the area limit and MaxAspectRatio, at the smallest
+    // size that still gives every registered size its full detail.
     QImage decodeImage(const QByteArray& data, std::uint64_t maxAreaInPixels) const;
 
     // Outcome of a download: a picture, or null when every candidate failed.

@@ -209,3 +209,24 @@ TEST_F(ENArtistImageStoreTest, RefusesOtherItemsAndNeedsAController)
     spin(100);
     EXPECT_TRUE(store->imageForItem(artist, {70, 70}).isNull());
 }
+
+// The service may send an artist with an empty identifier; two such artists are no one artist.
+TEST_F(ENArtistImageStoreTest, ArtistsWithoutAnIdentifierKeepNoPicture)
+{
+    pictures.serve("/a.jpg", encodedPicture(bandedPicture(120, 120), "jpg"));
+    api.setDefaultReply(Reply::xml(imagesReply({pictures.url("/a.jpg")})));
+    auto store = makeStore();
+    const auto first = std::make_shared<ENArtist>(QStringLiteral(""), QStringLiteral("Nameless One"));
+    const auto second = std::make_shared<ENArtist>(QStringLiteral(""), QStringLiteral("Nameless Two"));
+    LogCapture log;
+    store->downloadImageFor(first);
+    store->setImage(bandedPicture(90, 90), QVariant::fromValue(first));
+    spin(200);
+    EXPECT_EQ(api.requestCount(), 0);
+    EXPECT_TRUE(store->imageForItem(first, {70, 70}).isNull());
+    EXPECT_TRUE(store->imageForItem(second, {70, 70}).isNull());
+    EXPECT_FALSE(store->hasImagesForItem(second));
+    EXPECT_TRUE(store->imageFilenameForItem(QVariant::fromValue(second), {70, 70}).isNull());
+    EXPECT_TRUE(pictures.requested().isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("Nameless One has no identifier")), 1);
+}

@@ -7,6 +7,7 @@
 #include "support/LoopbackHttpPeer.h"
 #include "support/Wait.h"
 #include "foundation/images/LMImageConversion.h"
+#include "foundation/images/LMImageResize.h"
 #include "webservices/imagestore/LMImageStore.h"
 
 #include <QDir>
@@ -160,7 +161,7 @@ TEST(LMImageStore, KeysThatAreNoPlainNamesMakeNoFiles)
     auto store = makeStore({70});
     const QString home = qEnvironmentVariable("LUMORA_TEST_HOME");
     const QStringList before = filesUnder(home);
-    const QString keys[] = {QString(""), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../../escaped"),
+    const QString keys[] = {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../../escaped"),
         QStringLiteral("a/b"), QStringLiteral("/tmp/absolute"), QStringLiteral("nul") + QChar(0) + QStringLiteral("byte")};
     for (const QString& key : keys) {
         SCOPED_TRACE(key.toStdString());
@@ -171,6 +172,13 @@ TEST(LMImageStore, KeysThatAreNoPlainNamesMakeNoFiles)
     }
     EXPECT_EQ(filesUnder(home), before);
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/absolute.jpg")));
+
+    // Items whose key is empty would all share one picture: none of them keeps one.
+    for (const QString& empty : {QString(""), QString()}) {
+        store->setImage(bandedPicture(100, 100), QVariant(empty));
+        EXPECT_TRUE(store->imageForItem(QVariant(empty), {70, 70}).isNull());
+        EXPECT_FALSE(store->hasImagesForItem(QVariant(empty)));
+    }
 
     // An item without a key is refused without touching anything.
     LogCapture log;
@@ -235,6 +243,61 @@ TEST(LMImageStore, DownloadLimitsCutCandidatesShortAndMoveOn)
             (QStringList{QStringLiteral("ENWillSendRequest"), QStringLiteral("LMItemImageChanged"),
                 QStringLiteral("ENItemImageReceived")}));
         QFile::remove(cacheFolder() + QStringLiteral("/70x70/ARlimits.jpg"));
+    }
+}
+
+// A few kilobytes can declare a picture a hundred thousand pixels long and a few high, well
+// inside the area limit; covering a node with it would take bitmaps of millions of pixels. Such
+// a candidate counts as undecodable, and a picture set directly is cut to a bounded shape.
+TEST(LMImageStore, ExtremeShapesAreRefusedOrCutToABoundedShape)
+{
+    struct Case {
+        const char* name;
+        QSize picture;
+        const char* format;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"wide PNG", {100000, 10}, "png", true},
+        {"tall PNG", {10, 100000}, "png", true},
+        {"a line of a JPEG", {4000, 1}, "jpg", true},
+        {"just past the limit", {1010, 100}, "png", true},
+        {"at the limit", {1000, 100}, "png", false},
+        {"a panorama", {1200, 400}, "jpg", false},
+    };
+    const QByteArray normal = encodedPicture(bandedPicture(64, 48), "jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage shape = bandedPicture(c.picture.width(), c.picture.height());
+        auto store = makeStore({70, 150});
+        store->setMaxImageAreaInPixels(1'048'576);
+        store->setMaxImageSizeInBytes(1'000'000);
+        store->setDefaultImage(defaultPicture());
+        StoreNotifications notifications(store.get());
+        PictureHost host;
+        host.serve("/first", encodedPicture(shape, c.format), c.format == QByteArray("png") ? "image/png" : "image/jpeg");
+        host.serve("/second.jpg", normal);
+        const QVariant item(QStringLiteral("ARshape"));
+        store->downloadImageFor(item, QStringList{host.url("/first"), host.url("/second.jpg")});
+        ASSERT_TRUE(waitUntil([&] { return notifications.names().contains(QStringLiteral("ENItemImageReceived")); }));
+        const QImage stored = store->imageForItem(item, {70, 70});
+        ASSERT_FALSE(stored.isNull());
+        const QSizeF expected = c.refused ? QSizeF(64.0 * 70 / 48, 70) : coverSize(QSizeF(c.picture), {70, 70});
+        EXPECT_NEAR(imageDisplaySize(stored).width(), expected.width(), 1e-6);
+        EXPECT_NEAR(imageDisplaySize(stored).height(), expected.height(), 1e-6);
+        EXPECT_EQ(host.requested().size(), c.refused ? 2 : 1);
+
+        // Set directly, the picture's long side is at most ten times the size it is kept for.
+        const QVariant direct(QStringLiteral("ARdirect"));
+        store->setImage(shape, direct);
+        for (double side : {70.0, 150.0}) {
+            const QImage prepared = store->imageForItem(direct, {side, side});
+            ASSERT_FALSE(prepared.isNull());
+            EXPECT_LE(std::max(prepared.width(), prepared.height()), int(10 * side));
+            EXPECT_GE(std::min(prepared.width(), prepared.height()), int(side));
+        }
+        QFile::remove(cacheFolder() + QStringLiteral("/70x70/ARshape.jpg"));
+        QFile::remove(cacheFolder() + QStringLiteral("/150x150/ARshape.jpg"));
     }
 }
 
