@@ -37,9 +37,10 @@ QString ENNearDuplicateArtistResolver::prepareArtistName(const QString& name) co
     return prepared.toLower();
 }
 
-bool ENNearDuplicateArtistResolver::isPreparedArtistName(const QString& name, const QString& aNearDuplicateOf) const
+bool ENNearDuplicateArtistResolver::isPreparedArtistName(const QString& fullName, const QString& aNearDuplicateOf) const
 {
-    const QString& other = aNearDuplicateOf;
+    const QString name = fullName.left(MaxComparedLength);
+    const QString other = aNearDuplicateOf.left(MaxComparedLength);
     if (name.size() >= 5 && other.size() >= 5) {
         const double distance = double(levenshteinDistanceFrom(name, other));
         return distance / double(name.size() + other.size()) <= double(tolerance_);

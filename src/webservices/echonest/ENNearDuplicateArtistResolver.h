@@ -12,10 +12,13 @@ namespace lumora {
 // the more familiar one. Names are compared without the punctuation characters, without a
 // leading "The "/"the " and without regard to case; two names of 5 or more code units are
 // near-duplicates when their edit distance over their summed lengths is within the tolerance,
-// shorter names only when equal.
+// shorter names only when equal. Only the first MaxComparedLength code units of a prepared
+// name take part: the edit distance costs the product of the two lengths, and real names are
+// far shorter.
 class ENNearDuplicateArtistResolver {
 public:
     static constexpr float DefaultTolerance = 0.1f;
+    static constexpr int MaxComparedLength = 256;
 
     ENNearDuplicateArtistResolver();
     explicit ENNearDuplicateArtistResolver(float tolerance);

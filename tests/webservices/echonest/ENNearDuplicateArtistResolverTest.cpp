@@ -46,6 +46,23 @@ TEST(ENNearDuplicateArtistResolver, DecidesNearDuplicateNames)
     EXPECT_TRUE(ENNearDuplicateArtistResolver(0.2f).isArtistName(QStringLiteral("Brisk"), QStringLiteral("Brass")));
 }
 
+// The edit distance costs the product of the two lengths: names from a service are compared
+// over their first MaxComparedLength code units only.
+TEST(ENNearDuplicateArtistResolver, ComparesOnlyTheFirstPartOfVeryLongNames)
+{
+    const int cut = ENNearDuplicateArtistResolver::MaxComparedLength;
+    const QString common = QStringLiteral("Endless Choir ").repeated(cut / 14 + 1).left(cut);
+    const QString longA = common + QString(50'000, u'a');
+    const QString longB = common + QString(50'000, u'b');
+    const ENNearDuplicateArtistResolver resolver;
+    // Alike where they are compared, whatever follows.
+    EXPECT_TRUE(resolver.isArtistName(longA, longB));
+    EXPECT_EQ(resolver.arrayWithNearDuplicatesRemoved({artist(longA, 0.5f), artist(longB, 0.4f)}).size(), 1);
+    // Different where they are compared.
+    EXPECT_FALSE(resolver.isArtistName(QString(cut, u'x') + longA, QString(cut, u'y') + longA));
+    EXPECT_FALSE(resolver.isArtistName(longA, QStringLiteral("Endless Choir")));
+}
+
 TEST(ENNearDuplicateArtistResolver, KeepsTheMoreFamiliarOfTwo)
 {
     const ENNearDuplicateArtistResolver resolver;
