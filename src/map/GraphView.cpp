@@ -318,7 +318,8 @@ void GraphView::echoNestSimilarArtistSearchFinished(const Notification& notifica
     if (!succeeded) {
         return;
     }
-    const ENArtistList artists = result.value(QStringLiteral("artists")).value<ENArtistList>();
+    // The map asked for SimilarArtistLimit artists; a longer answer grows it no further.
+    const ENArtistList artists = result.value(QStringLiteral("artists")).value<ENArtistList>().mid(0, SimilarArtistLimit);
     const ENArtistList filtered = ENNearDuplicateArtistResolver::resolver()->arrayWithNearDuplicatesRemoved(artists, query);
     if (sourceView && !sourceView->hasImage()) {
         updateImageOfNodeView(sourceView);
@@ -440,8 +441,15 @@ QImage GraphView::storedImageOf(const ENArtistPtr& artist)
 
 void GraphView::requestImageOf(const ENArtistPtr& artist)
 {
-    if (imageStore_) {
+    if (!imageStore_) {
+        return;
+    }
+    // Called from reply and click handlers: a store that cannot fetch leaves the node without
+    // its picture, and the map goes on.
+    try {
         imageStore_->downloadImageFor(QVariant::fromValue(artist));
+    } catch (const std::exception& error) {
+        Log::line(QStringLiteral("Cannot fetch the picture of %1: %2").arg(artist->name(), QString::fromUtf8(error.what())));
     }
 }
 

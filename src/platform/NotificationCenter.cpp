@@ -1,7 +1,10 @@
 #include "platform/NotificationCenter.h"
 
+#include "platform/Log.h"
+
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 namespace lumora {
 
@@ -65,10 +68,19 @@ void NotificationCenter::postNotification(const Notification& notification)
             }
         }
     }
-    // Handlers run without the lock: they may post, add or remove observers.
+    // Handlers run without the lock: they may post, add or remove observers. Posts come from
+    // network callbacks and event handlers, which no exception may leave; one observer's
+    // failure is logged and the others still hear the post.
     for (const auto& registration : matching) {
-        if (registration->active) {
+        if (!registration->active) {
+            continue;
+        }
+        try {
             registration->handler(notification);
+        } catch (const std::exception& error) {
+            Log::line(QStringLiteral("An observer of %1 failed: %2").arg(notification.name, QString::fromUtf8(error.what())));
+        } catch (...) {
+            Log::line(QStringLiteral("An observer of %1 failed").arg(notification.name));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "support/RecordingAlertPresenter.h"
 #include "support/Wait.h"
 #include "webservices/echonest/ENAPIController.h"
+#include "webservices/imagestore/ENArtistImageStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -221,6 +222,39 @@ TEST_F(MapScreen, TheRootAsksForSixSimilarArtistsAndTheReplyGrowsTheMap)
         test::spin(700); // the map settles for the picture
         test::saveArtifact(window.get(), QStringLiteral("graph-01-first-reply"));
     }
+}
+
+// The map asks for six; a service that answers with more does not get to grow it further.
+TEST_F(MapScreen, AReplyWithMoreArtistsThanAskedForAddsOnlyTheFirstSix)
+{
+    const QStringList names{QStringLiteral("Amber Vale"), QStringLiteral("Brass Comet"), QStringLiteral("Cedar Choir"),
+        QStringLiteral("Dune Static"), QStringLiteral("Ember Tide"), QStringLiteral("Frost Lantern"),
+        QStringLiteral("Gold Meridian"), QStringLiteral("Hollow Pines"), QStringLiteral("Iron Orchid"),
+        QStringLiteral("Jade Circuit")};
+    QList<SampleArtist> many;
+    for (const QString& name : names) {
+        many.append({QStringLiteral("ARM%1").arg(many.size()), name});
+    }
+    similar.insert(QStringLiteral("AR0"), many);
+    map->setArtist(artist(QStringLiteral("AR0"), QStringLiteral("Moonfall")));
+    ASSERT_TRUE(settle(1));
+    QStringList expected = names.mid(0, 6) << QStringLiteral("Moonfall");
+    expected.sort();
+    EXPECT_EQ(nodeNames(), expected);
+    EXPECT_EQ(map->graph()->countOfEdges(), 6);
+}
+
+// A store that cannot fetch raises; the map's reply handler runs inside the network's
+// callbacks, where nothing may escape.
+TEST_F(MapScreen, AStoreThatCannotFetchLeavesTheMapGrowing)
+{
+    ENArtistImageStore store(nullptr);
+    store.addImageSize(map->graphView()->nodeSize());
+    map->setImageStore(&store);
+    map->setArtist(artist(QStringLiteral("AR0"), QStringLiteral("Moonfall")));
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(nodeNames(), (QStringList{QStringLiteral("Cinder Bay"), QStringLiteral("Moonfall"), QStringLiteral("Velorra")}));
+    map->setImageStore(nullptr);
 }
 
 TEST_F(MapScreen, ClicksGrowTheMapWithoutRepeatingNodesOrEdges)

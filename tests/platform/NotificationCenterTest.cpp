@@ -1,6 +1,10 @@
 #include "platform/NotificationCenter.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using lumora::Notification;
 using lumora::NotificationCenter;
@@ -55,4 +59,26 @@ TEST(NotificationCenter, MovedHandleKeepsTheRegistration)
     }
     center.postNotification(QStringLiteral("N"), nullptr);
     EXPECT_EQ(calls, 1);
+}
+
+// Posts come from network callbacks and event handlers, which nothing may leave by an
+// exception: a handler that throws is logged, and the others still hear the post.
+TEST(NotificationCenter, AThrowingHandlerIsLoggedAndTheOthersStillRun)
+{
+    NotificationCenter center;
+    QStringList seen;
+    auto throwing = center.addObserver(QStringLiteral("N"), nullptr, [&](const Notification&) {
+        seen << QStringLiteral("first");
+        throw std::logic_error("misused");
+    });
+    auto strange = center.addObserver(QStringLiteral("N"), nullptr, [&](const Notification&) {
+        seen << QStringLiteral("second");
+        throw 42;
+    });
+    auto listening = center.addObserver(QStringLiteral("N"), nullptr, [&](const Notification&) { seen << QStringLiteral("third"); });
+    lumora::test::LogCapture log;
+    EXPECT_NO_THROW(center.postNotification(QStringLiteral("N"), nullptr));
+    EXPECT_EQ(seen, (QStringList{"first", "second", "third"}));
+    EXPECT_EQ(log.count(QStringLiteral("An observer of N failed: misused")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("An observer of N failed")), 2);
 }
