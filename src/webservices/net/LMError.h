@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QVariantMap>
 
 namespace lumora {
 
@@ -24,8 +25,9 @@ enum LMURLErrorCode : int {
     LMURLErrorDataLengthExceedsMaximum = -1103,
 };
 
-// An error as requests keep it: a domain, a code and a description fit for the log (never a
-// URL's query: descriptions that come from Qt are cleaned of URLs).
+// An error as requests keep it: a domain, a code, a description fit for the log (never a
+// URL's query: descriptions that come from Qt are cleaned of URLs) and, for errors a service
+// described itself, what it said under the keys its client names.
 class LMError {
 public:
     static inline const QString URLErrorDomain = QStringLiteral("LMURLErrorDomain");
@@ -39,6 +41,8 @@ public:
     const QString& domain() const { return domain_; }
     int code() const { return code_; }
     const QString& localizedDescription() const { return description_; }
+    const QVariantMap& userInfo() const { return userInfo_; }
+    void setUserInfo(QVariantMap userInfo) { userInfo_ = std::move(userInfo); }
 
     // Replaces every URL in the text by the URL without its query, user info and fragment.
     static QString withoutURLQueries(const QString& text);
@@ -49,6 +53,7 @@ private:
     QString domain_;
     int code_ = 0;
     QString description_;
+    QVariantMap userInfo_;
 };
 
 } // namespace lumora
