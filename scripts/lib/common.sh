@@ -9,7 +9,7 @@ LUMORA_PACKAGES=(
   qt6-multimedia-dev qt6-webengine-dev qt6-image-formats-plugins qtkeychain-qt6-dev
   qt6-qpa-plugins libxml2-dev zlib1g-dev libjpeg-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils dbus dbus-x11 pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
+  xvfb xauth x11-utils xdotool dbus dbus-x11 pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
   ffmpeg fonts-liberation fonts-urw-base35 gstreamer1.0-plugins-good gstreamer1.0-libav
   imagemagick python3
 )

@@ -19,6 +19,7 @@
 #include "webservices/imagestore/ENArtistImageStore.h"
 #include "webservices/api/LMResultDictionary.h"
 #include "webservices/net/LMNetworkReachability.h"
+#include "webservices/usage/KWClient.h"
 #include "foundation/strings/LMObjectAdditions.h"
 
 #include <QAction>
@@ -140,6 +141,7 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
 {
     awakeFromNib();
     QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+    KWClient::setApplicationKey(BuildSettings::value(settings::UsageApplicationKey));
 
     window_->setDelegate(this);
     graphViewWasAnimating_ = true;

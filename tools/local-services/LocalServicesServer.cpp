@@ -6,6 +6,8 @@
 #include "local-services/PictureService.h"
 #include "local-services/SitePageService.h"
 #include "local-services/VideoFeedService.h"
+#include "local-services/UsageService.h"
+#include "platform/BuildSettings.h"
 #include "platform/BuildSettingKeys.h"
 
 #include <QFileInfo>
@@ -20,10 +22,7 @@ LocalServicesServer::LocalServicesServer(std::shared_ptr<const SampleCatalogue> 
 {
     server_->setHandler([this](const std::shared_ptr<http::HttpExchange>& exchange) {
         const http::HttpRequest& request = exchange->request();
-        if (log_.isOpen()) {
-            log_.write(redactedRequestLine(request.requestLine) + '\n');
-            log_.flush();
-        }
+        logLine(redactedRequestLine(request.requestLine));
         for (const auto& service : services_) {
             if (service->handles(request)) {
                 exchange->respond(service->handle(request, origin()));
@@ -43,6 +42,10 @@ void LocalServicesServer::addStandardServices(const QString& echoNestApiKey)
     addService(std::make_unique<PictureHostService>(catalogue_));
     addService(std::make_unique<SitePageService>(catalogue_));
     addService(std::make_unique<VideoFeedService>(catalogue_));
+    auto usage = std::make_unique<UsageService>(BuildSettings::value(settings::UsageApplicationKey),
+                                                [this](const QByteArray& line) { logLine(line); });
+    usage_ = usage.get();
+    addService(std::move(usage));
 }
 
 void LocalServicesServer::addService(std::unique_ptr<LocalService> service)
@@ -75,6 +78,14 @@ bool LocalServicesServer::setLogFile(const QString& path)
     log_.close();
     log_.setFileName(path);
     return log_.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void LocalServicesServer::logLine(const QByteArray& line)
+{
+    if (log_.isOpen()) {
+        log_.write(line + '\n');
+        log_.flush();
+    }
 }
 
 QMap<QString, QString> LocalServicesServer::settings() const

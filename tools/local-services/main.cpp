@@ -2,6 +2,7 @@
 
 #include "local-services/LocalServicesServer.h"
 #include "local-services/SampleCatalogue.h"
+#include "local-services/UsageService.h"
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 
@@ -30,7 +31,9 @@ int main(int argc, char** argv)
                                          QStringLiteral("file"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the sample catalogue."), QStringLiteral("number"),
                                   QString::number(lumora::services::SampleCatalogue::DefaultSeed));
-    parser.addOptions({port, log, settingsOut, seed});
+    const QCommandLineOption usageFails(QStringLiteral("usage-fails"),
+                                        QStringLiteral("Answer every usage event with the service's error envelope."));
+    parser.addOptions({port, log, settingsOut, seed, usageFails});
     parser.process(application);
 
     bool ok = false;
@@ -47,6 +50,7 @@ int main(int argc, char** argv)
 
     lumora::services::LocalServicesServer server(std::make_shared<lumora::services::SampleCatalogue>(seedNumber));
     server.addStandardServices(lumora::BuildSettings::value(lumora::settings::EchonestApiKey));
+    server.usageService()->setFailing(parser.isSet(usageFails));
     if (parser.isSet(log) && !server.setLogFile(parser.value(log))) {
         std::fprintf(stderr, "lumora-local-services: cannot open the log %s\n", qPrintable(parser.value(log)));
         return 1;
