@@ -8,3 +8,5 @@ lumora_setting(LUMORA_ECHONEST_PREFERRED_BIOGRAPHY_DOMAIN "last.fm"
   "The preferred biography source's name in its domain form")
 lumora_setting(LUMORA_ECHONEST_V3_ID_AUTHORITY "id.echonest.local"
   "Authority of the music-metadata service's version-3 artist identifiers")
+lumora_setting(LUMORA_METADATA_ECHONEST_API_KEY "LUMORALOCALKEY002"
+  "A second API key of the music-metadata service, kept by the metadata download classes (17 upper-case letters and digits)")
