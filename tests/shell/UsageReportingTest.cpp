@@ -26,9 +26,8 @@ using test::waitUntil;
 // program holds the keyboard focus.
 class UsageReporting : public ::testing::Test {
 protected:
-    void SetUp() override
+    void start()
     {
-        LUMORA_REQUIRE_PRIVATE_DISPLAY();
         ASSERT_TRUE(state.isValid());
         const QString settings = state.filePath(QStringLiteral("settings.ini"));
         logPath = state.filePath(QStringLiteral("services.log"));
@@ -48,6 +47,9 @@ protected:
     void TearDown() override
     {
         delegate.reset();
+        if (services.state() == QProcess::NotRunning) {
+            return;
+        }
         if (other.state() != QProcess::NotRunning) {
             other.kill();
             other.waitForFinished();
@@ -98,6 +100,8 @@ protected:
 
 TEST_F(UsageReporting, ActivatedAtStartDeactivatedWhenAnotherProgramTakesTheFocus)
 {
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
+    ASSERT_NO_FATAL_FAILURE(start());
     LumoraWindow* window = delegate->window();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -131,11 +135,6 @@ TEST_F(UsageReporting, ActivatedAtStartDeactivatedWhenAnotherProgramTakesTheFocu
     ASSERT_TRUE(waitUntil([&] { return events().size() == 3; }, 10000));
     EXPECT_EQ(events().at(2).first, QStringLiteral("activated"));
     EXPECT_NE(events().at(2).second, logged.at(0).second);
-}
-
-TEST(UsageReportingOnItsOwnDisplay, Runs)
-{
-    test::runOnPrivateDisplay(QStringLiteral("UsageReporting.*"));
 }
 
 } // namespace
