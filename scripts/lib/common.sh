@@ -10,7 +10,10 @@ LUMORA_PACKAGES=(
   qt6-qpa-plugins libxml2-dev zlib1g-dev libjpeg-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool dbus dbus-x11 pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
-  ffmpeg fonts-liberation fonts-urw-base35 gstreamer1.0-plugins-good gstreamer1.0-libav
+  ffmpeg fonts-liberation fonts-urw-base35
+  # Qt 6.4's Multimedia on Debian 12 plays through GStreamer: the memory source and decoder
+  # bins (base), the MPEG-4 demuxer and the PulseAudio sink (good), the AAC decoder (libav).
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   imagemagick python3
 )
 

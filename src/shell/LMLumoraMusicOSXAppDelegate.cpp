@@ -9,6 +9,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
 #include "platform/UrlOpener.h"
+#include "player/AppleStore.h"
+#include "player/OVPlayer.h"
 #include "shell/AlbumView.h"
 #include "shell/AutocompleteViewController.h"
 #include "shell/ArtistView.h"
@@ -496,8 +498,9 @@ void LMLumoraMusicOSXAppDelegate::toggleFavoriteArtist(const ENArtistPtr& /*arti
 {
 }
 
-void LMLumoraMusicOSXAppDelegate::playPopularTracks(const ENArtistList& /*artists*/, int /*count*/, bool /*queue*/)
+void LMLumoraMusicOSXAppDelegate::playPopularTracks(const ENArtistList& artists, int count, bool queue)
 {
+    OVPlayer::playPopularTracks(artists, AppleStore::currentStore()->code(), count, queue);
 }
 
 void LMLumoraMusicOSXAppDelegate::hideTabs(bool /*hide*/)

@@ -151,6 +151,22 @@ bool LoopbackHttpPeer::release(const QByteArray& path)
     return false;
 }
 
+bool LoopbackHttpPeer::releaseFirst(const std::function<bool(const http::HttpRequest&)>& which)
+{
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+        if (which(it->exchange->request())) {
+            Held next = std::move(*it);
+            held_.erase(it);
+            if (!next.exchange->isConnected()) {
+                return false;
+            }
+            answer(*next.exchange, next.reply);
+            return true;
+        }
+    }
+    return false;
+}
+
 void LoopbackHttpPeer::releaseAll()
 {
     while (releaseNext()) {

@@ -70,6 +70,8 @@ public:
     bool releaseNext();
     // Answers the held request for this path, the oldest first.
     bool release(const QByteArray& path);
+    // Answers the oldest held request that the test picks.
+    bool releaseFirst(const std::function<bool(const http::HttpRequest&)>& which);
     void releaseAll();
 
     int acceptedConnectionCount() const;

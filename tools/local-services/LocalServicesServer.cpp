@@ -5,6 +5,7 @@
 #include "local-services/PictureHostService.h"
 #include "local-services/PictureService.h"
 #include "local-services/SitePageService.h"
+#include "local-services/StoreService.h"
 #include "local-services/VideoFeedService.h"
 #include "local-services/UsageService.h"
 #include "platform/BuildSettings.h"
@@ -25,7 +26,7 @@ LocalServicesServer::LocalServicesServer(std::shared_ptr<const SampleCatalogue> 
         logLine(redactedRequestLine(request.requestLine));
         for (const auto& service : services_) {
             if (service->handles(request)) {
-                exchange->respond(service->handle(request, origin()));
+                service->respond(exchange, origin());
                 return;
             }
         }
@@ -41,6 +42,7 @@ void LocalServicesServer::addStandardServices(const QString& echoNestApiKey)
     addService(std::make_unique<PictureService>(catalogue_));
     addService(std::make_unique<PictureHostService>(catalogue_));
     addService(std::make_unique<SitePageService>(catalogue_));
+    addService(std::make_unique<StoreService>(catalogue_));
     addService(std::make_unique<VideoFeedService>(catalogue_));
     auto usage = std::make_unique<UsageService>(BuildSettings::value(settings::UsageApplicationKey),
                                                 [this](const QByteArray& line) { logLine(line); });
