@@ -64,9 +64,15 @@ std::optional<QString> percentDecoded(const QString& text)
 {
     QByteArray bytes;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'%') {
-            bytes.append(QString(c).toUtf8());
+        if (text.at(i) != u'%') {
+            // The whole run up to the next escape: a character outside the basic plane is two
+            // code units, which only together make UTF-8.
+            qsizetype end = text.indexOf(u'%', i);
+            if (end < 0) {
+                end = text.size();
+            }
+            bytes.append(QStringView(text).mid(i, end - i).toUtf8());
+            i = end - 1;
             continue;
         }
         if (i + 2 >= text.size()) {

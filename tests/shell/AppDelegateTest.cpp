@@ -215,6 +215,9 @@ TEST(ArtistUrl, NameIsTakenFromTheThirdPart)
         {"lumoramusic://artist:Earth%3AWind", QStringLiteral("Earth:Wind")},
         {"lumoramusic://artist:Earth:Wind", QStringLiteral("Earth")},
         {"lumoramusic://artist:AC//DC", QStringLiteral("ACDC")},
+        // Unescaped text stays as it is, characters outside the basic plane included.
+        {"lumoramusic://artist:\U0001F3B5Band", QString::fromUtf8("\U0001F3B5Band")},
+        {"lumoramusic://artist:Bj\u00F6rk%20\U0001D11E", QString::fromUtf8("Bj\u00F6rk \U0001D11E")},
         {"lumoramusic://album:Moonfall", std::nullopt},
         {"lumoramusic://artist", std::nullopt},
         {"lumoramusic://artist:", std::nullopt},
