@@ -106,12 +106,16 @@ inline bool rerunCurrentTestOnPrivateDisplay(int timeoutMs = 100000)
         child.kill();
         child.waitForFinished();
     }
+    // ctest counts a test whose output holds gtest's skip marker as skipped, a failed one too:
+    // the child's output is shown with the marker disarmed, and the check does not spell it.
+    const QByteArray skipMarker = QByteArrayLiteral("[  SKIPPED ]");
     const std::string shown = "\n--- " + name.toStdString() + " on " + server.display().toStdString() + " ---\n" +
-        output.toStdString();
+        QByteArray(output).replace(skipMarker, "[ skipped ]").toStdString();
     EXPECT_TRUE(finished) << "timed out" << shown;
     EXPECT_TRUE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0) << shown;
     // Exactly this test ran and passed (a skip or a filter matching nothing is no pass).
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.") && !output.contains("[  SKIPPED ]")) << shown;
+    const bool passedAlone = output.contains("[  PASSED  ] 1 test.") && !output.contains(skipMarker);
+    EXPECT_TRUE(passedAlone) << "the test did not pass on its own" << shown;
     return true;
 }
 
