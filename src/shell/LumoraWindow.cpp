@@ -201,6 +201,9 @@ QWidget* LumoraWindow::buildPlayerBar()
     playerSongLabel_->setObjectName(QStringLiteral("playerSongLabel"));
     playerArtistLabel_ = new QLabel(bar);
     playerArtistLabel_->setObjectName(QStringLiteral("playerArtistLabel"));
+    // Names from the store, shown as they are.
+    playerSongLabel_->setTextFormat(Qt::PlainText);
+    playerArtistLabel_->setTextFormat(Qt::PlainText);
     labels->addWidget(playerSongLabel_);
     labels->addWidget(playerArtistLabel_);
 

@@ -10,6 +10,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/SingleInstance.h"
 #include "support/Artifacts.h"
+#include "support/ShownText.h"
 #include "foundation/strings/LMObjectAdditions.h"
 
 #include <QAction>
@@ -54,6 +55,16 @@ TEST_F(AppDelegate, StartsOnTheSearchPageWithoutHistory)
     EXPECT_FALSE(delegate->graphView()->isAnimating());
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     saveArtifact(window(), QStringLiteral("shell-01-search-page"));
+}
+
+// The player bar shows a song's and an artist's names from the store as they are.
+TEST_F(AppDelegate, ThePlayerBarShowsNamesAsTheyAre)
+{
+    for (QLabel* label : {window()->playerSongLabel(), window()->playerArtistLabel()}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        label->setText(lumora::test::markupLikeName());
+        EXPECT_EQ(lumora::test::shownText(label->text(), label->textFormat()), lumora::test::markupLikeName());
+    }
 }
 
 TEST_F(AppDelegate, BackWalksTheChainFromTheAlbumPageToTheSearchPage)

@@ -2,6 +2,7 @@
 
 #include "support/Artifacts.h"
 #include "support/PrivateDisplay.h"
+#include "support/ShownText.h"
 #include "support/Wait.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,22 @@ TEST(QueuedAlertPresenter, ShowsOneModalBoxAtATimeInOrder)
 
     EXPECT_EQ(answers, (QList<int>{0, 11}));
     EXPECT_EQ(presenter.pendingCount(), 0u);
+}
+
+// An alert may quote a name from a service: its texts are shown as they are.
+TEST(QueuedAlertPresenter, TextsAreShownAsTheyAre)
+{
+    QueuedAlertPresenter presenter;
+    const QString name = lumora::test::markupLikeName();
+    presenter.present(Alert{name, QStringLiteral("About ") + name, {}, {}});
+    QMessageBox* box = waitForOneBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(lumora::test::shownText(box->text(), box->textFormat()), name);
+    auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(informative, nullptr);
+    EXPECT_EQ(lumora::test::shownText(informative->text(), informative->textFormat()), QStringLiteral("About ") + name);
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return visibleBoxes().isEmpty(); }));
 }
 
 TEST(QueuedAlertPresenter, EscapeAnswersWithTheCancellingButton)

@@ -9,6 +9,7 @@
 #include "shell/common/RoundedBox.h"
 
 #include "support/PrivateDisplay.h"
+#include "support/ShownText.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Wait.h"
 
@@ -133,6 +134,14 @@ TEST(SmallViews, PassThroughViews)
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(page.viewport(), &again);
     EXPECT_GT(page.verticalScrollBar()->value(), 0);
+}
+
+// Labels that hold text from a service show it as it is.
+TEST(SmallViews, DisabledTextFieldsShowTextAsItIs)
+{
+    NSTextFieldDisabled label;
+    label.setText(test::markupLikeName());
+    EXPECT_EQ(test::shownText(label.text(), label.textFormat()), test::markupLikeName());
 }
 
 TEST(SmallViews, HyperlinkOpensItsEscapedUrl)
