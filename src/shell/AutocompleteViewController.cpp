@@ -2,9 +2,12 @@
 
 #include "shell/AutocompleteViewControllerDelegate.h"
 #include "shell/common/ColoredView.h"
+#include "shell/common/PlainTextToolTip.h"
 #include "shell/common/Popover.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -62,7 +65,10 @@ AutocompleteViewController::AutocompleteViewController()
     layout->addWidget(progressIndicator_, 0, 0, Qt::AlignHCenter | Qt::AlignBottom);
 }
 
-AutocompleteViewController::~AutocompleteViewController() = default;
+AutocompleteViewController::~AutocompleteViewController()
+{
+    watchPresses(false);
+}
 
 void AutocompleteViewController::showFrom(QWidget* sender)
 {
@@ -71,13 +77,48 @@ void AutocompleteViewController::showFrom(QWidget* sender)
     }
     popover_ = std::make_unique<Popover>(view_.get(), sender, Popover::EdgeRight, false);
     popover_->setAutohide(false);
+    sender_ = sender;
+    watchPresses(isShown());
 }
 
 void AutocompleteViewController::hide()
 {
+    watchPresses(false);
     if (popover_) {
         popover_->hide();
     }
+}
+
+void AutocompleteViewController::watchPresses(bool watch)
+{
+    if (watch == watchingPresses_ || qApp == nullptr) {
+        return;
+    }
+    watchingPresses_ = watch;
+    if (watch) {
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+    }
+}
+
+bool AutocompleteViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress) {
+        return QObject::eventFilter(watched, event);
+    }
+    if (!isShown()) {
+        watchPresses(false);
+        return QObject::eventFilter(watched, event);
+    }
+    // A press in the popup picks a row, one in the field goes on typing; any other closes.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool inPopup = widget != nullptr && widget->window() == popover_->popoverWindow();
+    const bool inField = widget != nullptr && sender_ != nullptr && (widget == sender_ || sender_->isAncestorOf(widget));
+    if (widget != nullptr && !inPopup && !inField) {
+        hide();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool AutocompleteViewController::isShown() const
@@ -90,9 +131,48 @@ void AutocompleteViewController::startLoading()
     progressIndicator_->show();
 }
 
+void AutocompleteViewController::stopLoading()
+{
+    progressIndicator_->hide();
+}
+
 bool AutocompleteViewController::isLoading() const
 {
     return !progressIndicator_->isHidden();
+}
+
+int AutocompleteViewController::highlightedRow() const
+{
+    const QModelIndexList selected = tableView_->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void AutocompleteViewController::highlightRow(int row)
+{
+    if (row < 0 || row >= numberOfRows()) {
+        tableView_->clearSelection();
+        return;
+    }
+    tableView_->selectRow(row);
+    tableView_->scrollToItem(tableView_->item(row, 0));
+}
+
+void AutocompleteViewController::highlightNextRow()
+{
+    if (numberOfRows() > 0) {
+        highlightRow(std::min(highlightedRow() + 1, numberOfRows() - 1));
+    }
+}
+
+void AutocompleteViewController::highlightPreviousRow()
+{
+    highlightRow(highlightedRow() - 1);
+}
+
+ENArtistPtr AutocompleteViewController::highlightedArtist() const
+{
+    const int row = highlightedRow();
+    return row >= 0 && row < artists_.size() ? artists_.at(row) : nullptr;
 }
 
 void AutocompleteViewController::setArtists(const ENArtistList& artists)
@@ -122,11 +202,13 @@ QString AutocompleteViewController::objectValueForRow(int row) const
 void AutocompleteViewController::reloadData()
 {
     const int rows = numberOfRows();
+    tableView_->clearSelection();
     tableView_->clearContents();
     tableView_->setRowCount(rows);
     for (int row = 0; row < rows; ++row) {
         auto* item = new QTableWidgetItem(objectValueForRow(row));
-        item->setToolTip(item->text());
+        // The name as it is: a row too narrow for it shows the whole name in its tool tip.
+        item->setToolTip(plainTextToolTip(item->text()));
         tableView_->setItem(row, 0, item);
     }
 }

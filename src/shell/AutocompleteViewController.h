@@ -3,6 +3,7 @@
 #include "webservices/echonest/ENArtist.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -19,8 +20,9 @@ class ColoredView;
 class Popover;
 
 // The suggestion popup beside the search field: one row per suggested artist, a spinner while
-// suggestions load, and a line that says when there are none. It never takes the keyboard and
-// stays open while the listener types or clicks elsewhere.
+// suggestions load, and a line that says when there are none. It never takes the keyboard: the
+// field keeps typing, and its Up and Down keys move a highlight through the rows. It stays open
+// while the listener types or clicks into the field, and closes on a press anywhere else.
 class AutocompleteViewController : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +39,15 @@ public:
     void hide();
     bool isShown() const;
     void startLoading();
+    void stopLoading();
     bool isLoading() const;
+
+    // The row the keys have highlighted, -1 for none. Down from none highlights the first row
+    // and stops at the last; Up from the first highlights none again.
+    int highlightedRow() const;
+    void highlightNextRow();
+    void highlightPreviousRow();
+    ENArtistPtr highlightedArtist() const;
 
     const ENArtistList& artists() const { return artists_; }
     void setArtists(const ENArtistList& artists);
@@ -56,10 +66,17 @@ public:
     ColoredView* backgroundView() const { return backgroundView_; }
     Popover* popover() const { return popover_.get(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void reloadData();
+    void highlightRow(int row);
+    void watchPresses(bool watch);
 
     AutocompleteViewControllerDelegate* delegate_ = nullptr;
+    QPointer<QWidget> sender_;
+    bool watchingPresses_ = false;
     ENArtistList artists_;
     std::unique_ptr<QWidget> view_;
     ColoredView* backgroundView_ = nullptr;

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -216,6 +217,8 @@ void LMLumoraMusicOSXAppDelegate::connectControls()
     connect(w->playerQueueButton(), &QToolButton::clicked, this, &LMLumoraMusicOSXAppDelegate::onQueue);
     connect(w->searchField(), &QLineEdit::textEdited, this, &LMLumoraMusicOSXAppDelegate::controlTextDidChange);
     connect(w->searchField(), &QLineEdit::returnPressed, this, [this] { doCommandBySelector(QStringLiteral("insertNewline:")); });
+    // Escape, Up and Down in the field act on the suggestions while they show.
+    w->searchField()->installEventFilter(this);
     connect(w->quitItem(), &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
 
     connect(w->closeItem(), &QAction::triggered, w, &QWidget::close);
@@ -709,6 +712,11 @@ void LMLumoraMusicOSXAppDelegate::parseUrl(const QString& url)
 void LMLumoraMusicOSXAppDelegate::controlTextDidChange(const QString& text)
 {
     if (text.size() < 2) {
+        // Nothing to suggest for: whatever the popup shows belongs to another text.
+        if (autocompletePopup_) {
+            autocompletePopup_->stopLoading();
+            autocompletePopup_->hide();
+        }
         return;
     }
     // Earlier requests run on; their replies no longer match the field and are dropped.
@@ -722,22 +730,25 @@ void LMLumoraMusicOSXAppDelegate::controlTextDidChange(const QString& text)
 
 void LMLumoraMusicOSXAppDelegate::echoNestArtistSuggestRequestFinished(const QVariantMap& result)
 {
-    if (searchView()->isHidden()) {
-        return;
-    }
-    if (result.value(LMResultDictionary::StatusKey).toInt() != 3 || !result.value(LMResultDictionary::SuccessKey).toBool()) {
-        return;
-    }
     const auto query = LMResultDictionary::object<const QString>(result.value(LMResultDictionary::QueryKey));
     QLineEdit* field = searchField();
-    if (!query || *query != field->text()) {
+    const bool forTheField = query && *query == field->text();
+    const bool succeeded = result.value(LMResultDictionary::StatusKey).toInt() == 3
+        && result.value(LMResultDictionary::SuccessKey).toBool();
+    if (forTheField && !succeeded) {
+        // No answer is coming for this text: the popup stops waiting, though it may stay empty.
+        autocompletePopup_->stopLoading();
+        return;
+    }
+    if (searchView()->isHidden() || !succeeded || !forTheField) {
         return;
     }
     suggestedArtists_ = result.value(ENAPIController::ArtistsKey).value<ENArtistList>();
     autocompletePopup_->showFrom(field);
     autocompletePopup_->setArtists(suggestedArtists_);
-    // The listener goes on typing: the field keeps the keyboard, the insertion point at its end.
-    window_->activateWindow();
+    // The listener goes on typing: the field keeps the keyboard of its window, the insertion
+    // point at its end. The window is not activated: a late reply must not take the keyboard
+    // from whatever the listener went to meanwhile.
     field->setFocus(Qt::OtherFocusReason);
     field->deselect();
     field->setCursorPosition(int(field->text().size()));
@@ -745,8 +756,27 @@ void LMLumoraMusicOSXAppDelegate::echoNestArtistSuggestRequestFinished(const QVa
 
 bool LMLumoraMusicOSXAppDelegate::doCommandBySelector(const QString& selector)
 {
+    const bool suggestionsShown = autocompletePopup_ && autocompletePopup_->isShown();
+    if (selector == QStringLiteral("cancelOperation:") && suggestionsShown) {
+        autocompletePopup_->hide();
+        return true;
+    }
+    if (selector == QStringLiteral("moveDown:") && suggestionsShown) {
+        autocompletePopup_->highlightNextRow();
+        return true;
+    }
+    if (selector == QStringLiteral("moveUp:") && suggestionsShown) {
+        autocompletePopup_->highlightPreviousRow();
+        return true;
+    }
     if (selector != QStringLiteral("insertNewline:")) {
         return false;
+    }
+    if (suggestionsShown) {
+        if (const ENArtistPtr highlighted = autocompletePopup_->highlightedArtist()) {
+            autocompleteArtistSelected(highlighted);
+            return true;
+        }
     }
     const QString typed = searchField()->text().toLower();
     for (const ENArtistPtr& artist : suggestedArtists_) {
@@ -757,6 +787,23 @@ bool LMLumoraMusicOSXAppDelegate::doCommandBySelector(const QString& selector)
         }
     }
     return true;
+}
+
+bool LMLumoraMusicOSXAppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && window_ && watched == searchField()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            const QString selector = key->key() == Qt::Key_Escape ? QStringLiteral("cancelOperation:")
+                : key->key() == Qt::Key_Down                      ? QStringLiteral("moveDown:")
+                : key->key() == Qt::Key_Up                        ? QStringLiteral("moveUp:")
+                                                                  : QString();
+            if (!selector.isNull() && doCommandBySelector(selector)) {
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void LMLumoraMusicOSXAppDelegate::autocompleteArtistSelected(const ENArtistPtr& artist)

@@ -123,7 +123,9 @@ public:
 
     // The search field: typing asks for suggestions, Return opens an exact match.
     void controlTextDidChange(const QString& text);
-    // Answers whether the field's command was handled here ("insertNewline:" always is).
+    // Answers whether the field's command was handled here. "insertNewline:" always is: it picks
+    // the highlighted suggestion, else the exact match. While suggestions show,
+    // "cancelOperation:" (Escape) closes them and "moveUp:" / "moveDown:" move the highlight.
     bool doCommandBySelector(const QString& selector);
     void echoNestArtistSuggestRequestFinished(const QVariantMap& result);
     void autocompleteArtistSelected(const ENArtistPtr& artist) override;
@@ -142,6 +144,9 @@ public:
     void checkInternet();
 
     bool graphViewWasAnimating() const { return graphViewWasAnimating_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool isMapAnimating() const;

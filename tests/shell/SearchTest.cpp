@@ -8,9 +8,12 @@
 #include "shell/common/Popover.h"
 #include "support/Artifacts.h"
 #include "support/LoopbackHttpPeer.h"
+#include "support/PrivateDisplay.h"
+#include "support/ShownText.h"
 #include "webservices/echonest/ENAPIController.h"
 #include "webservices/api/LMResultDictionary.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +51,9 @@ protected:
         peer.setResponder([this](const http::HttpRequest& request) {
             const QString name = QUrlQuery(QUrl(QString::fromUtf8(request.target)).query())
                                      .queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+            if (failing) {
+                return Reply::withStatus(503, "down");
+            }
             Reply reply = Reply::xml(suggestReply(catalogue.value(name)));
             return hold ? Reply::held(reply) : reply;
         });
@@ -95,7 +101,33 @@ protected:
         {QStringLiteral("Blue Café"), {QStringLiteral("Blue Café")}},
     };
     bool hold = false;
+    bool failing = false;
 };
+
+// Keys as the window system delivers them: to the focus widget of the active window.
+class SearchKeys : public Search {
+protected:
+    void SetUp() override
+    {
+        Search::SetUp();
+        window()->activateWindow();
+        field()->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+    void press(Qt::Key key) { QTest::keyClick(window()->windowHandle(), key); }
+    void typeKeys(const QString& text)
+    {
+        for (const QChar c : text) {
+            QTest::keyClick(window()->windowHandle(), c.toLatin1());
+        }
+    }
+    int highlightedRow() const
+    {
+        const QModelIndexList selected = popup()->tableView()->selectionModel()->selectedRows();
+        return selected.isEmpty() ? -1 : selected.first().row();
+    }
+};
+
 
 TEST_F(Search, TypingAsksForThirtySuggestionsFromTheSecondCharacter)
 {
@@ -240,6 +272,143 @@ TEST_F(Search, AnArtistUrlStartsTheSuggestionSearch)
     EXPECT_EQ(requestedName(0), QStringLiteral("Blue Café"));
     ASSERT_TRUE(waitForSuggestions());
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Blue Café")});
+}
+
+// Names come from the service: a row's tool tip shows them as they are, never as markup (a
+// name like <img src="file:..."> would have Qt load a local file).
+TEST_F(Search, SuggestionRowsShowTheirNamesAsTheyAre)
+{
+    const QStringList names{test::markupLikeName(), QStringLiteral("<i>Tag</i> Team")};
+    catalogue.insert(QStringLiteral("tag"), names);
+    type(QStringLiteral("tag"));
+    ASSERT_TRUE(waitForSuggestions());
+    ASSERT_EQ(rows(), names);
+    for (int row = 0; row < names.size(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(test::shownText(popup()->tableView()->item(row, 0)->toolTip()), names.at(row));
+    }
+}
+
+// An unreachable service must not leave the popup busy for ever; the popup may stay empty.
+TEST_F(Search, AFailedReplyForTheFieldsTextStopsTheSpinner)
+{
+    failing = true;
+    delegate->parseUrl(QStringLiteral("lumoramusic://artist:Blue%20Caf%C3%A9"));
+    EXPECT_TRUE(popup()->isShown());
+    EXPECT_TRUE(popup()->isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !popup()->isLoading(); }));
+    EXPECT_TRUE(rows().isEmpty());
+
+    type(QStringLiteral("zz"));
+    EXPECT_TRUE(popup()->isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !popup()->isLoading(); }));
+}
+
+// The popup follows the window it belongs to.
+TEST_F(Search, ThePopupMovesWithTheWindow)
+{
+    type(QStringLiteral("moon"));
+    ASSERT_TRUE(waitForSuggestions());
+    QWidget* panel = popup()->popover()->popoverWindow();
+    const QPoint offset = panel->pos() - window()->pos();
+    window()->move(window()->pos() + QPoint(60, 40));
+    ASSERT_TRUE(waitUntil([&] { return panel->pos() - window()->pos() == offset; }))
+        << (panel->pos() - window()->pos()).x() << "," << (panel->pos() - window()->pos()).y();
+    EXPECT_TRUE(popup()->isShown());
+}
+
+TEST_F(SearchKeys, ThePopupClosesOnEscapeAClickOutsideAndAShortField)
+{
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
+    catalogue.insert(QStringLiteral("moo"), {QStringLiteral("Moonfall")});
+    typeKeys(QStringLiteral("moon"));
+    ASSERT_TRUE(waitForSuggestions());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(popup()->isShown());
+    EXPECT_EQ(field()->text(), QStringLiteral("moon"));
+
+    // Shown again by the next reply; a press elsewhere in the window closes it, one in the
+    // field leaves it open.
+    press(Qt::Key_Backspace);
+    ASSERT_TRUE(waitForSuggestions());
+    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, field()->mapTo(window(), field()->rect().center()));
+    test::spin(100);
+    EXPECT_TRUE(popup()->isShown());
+    const QPoint outside = field()->mapTo(window(), QPoint(field()->width() / 2, field()->height() + 80));
+    QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, outside);
+    ASSERT_TRUE(waitUntil([&] { return !popup()->isShown(); }));
+
+    // Shorter than two characters, or empty: closed.
+    field()->setFocus();
+    typeKeys(QStringLiteral("n"));
+    ASSERT_TRUE(waitForSuggestions());
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(field()->text(), QStringLiteral("mo"));
+    ASSERT_TRUE(waitForSuggestions());
+    press(Qt::Key_Backspace);
+    EXPECT_FALSE(popup()->isShown());
+    typeKeys(QStringLiteral("o"));
+    ASSERT_TRUE(waitForSuggestions());
+    field()->selectAll();
+    press(Qt::Key_Delete);
+    EXPECT_TRUE(field()->text().isEmpty());
+    EXPECT_FALSE(popup()->isShown());
+}
+
+TEST_F(SearchKeys, UpAndDownMoveThroughTheRowsAndReturnPicksTheHighlightedOne)
+{
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
+    typeKeys(QStringLiteral("moon"));
+    ASSERT_TRUE(waitForSuggestions());
+    EXPECT_EQ(highlightedRow(), -1);
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlightedRow(), 0);
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlightedRow(), 1);
+    press(Qt::Key_Down);
+    EXPECT_EQ(highlightedRow(), 1) << "the last row stays highlighted";
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlightedRow(), 0);
+    press(Qt::Key_Up);
+    EXPECT_EQ(highlightedRow(), -1) << "up from the first row goes back to the field alone";
+    // The keys move the highlight, not the field's insertion point.
+    EXPECT_EQ(field()->cursorPosition(), 4);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(delegate->graphView()->artist());
+    EXPECT_EQ(delegate->graphView()->artist()->name(), QStringLiteral("MOONFALL Tribute"));
+    EXPECT_FALSE(popup()->isShown());
+
+    // Without a highlighted row, Return still opens an exact match.
+    delegate->showSearchView();
+    field()->clear();
+    typeKeys(QStringLiteral("moonfall"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(delegate->graphView()->artist());
+    EXPECT_EQ(delegate->graphView()->artist()->name(), QStringLiteral("Moonfall"));
+}
+
+// A late reply fills the popup without taking the keyboard from whatever the listener went to.
+TEST_F(SearchKeys, AnAcceptedReplyLeavesAnotherWindowActive)
+{
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
+    hold = true;
+    typeKeys(QStringLiteral("moon"));
+    ASSERT_TRUE(peer.waitForRequests(3));
+    QWidget elsewhere;
+    elsewhere.resize(300, 200);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    peer.releaseAll();
+    ASSERT_TRUE(waitForSuggestions());
+    test::spin(300);
+    EXPECT_EQ(QApplication::activeWindow(), &elsewhere);
+    EXPECT_TRUE(elsewhere.isActiveWindow());
+    // The field keeps its place as the window's keyboard target for when the listener returns.
+    EXPECT_EQ(window()->focusWidget(), field());
 }
 
 } // namespace

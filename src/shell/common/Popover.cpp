@@ -55,9 +55,15 @@ Popover::Popover(QWidget* contentView, QWidget* sender, int edge, bool canAutoHi
     window_->setBorderColor(Qt::black);
     window_->setContentView(contentView);
 
-    const QPointF point = attachmentPoint(sender, edge);
-    const QPoint local(int(std::floor(point.x())), int(std::floor(point.y())));
-    window_->setPoint(sender->window()->mapToGlobal(local));
+    auto globalPoint = [sender = QPointer<QWidget>(sender), edge, last = QPoint()]() mutable {
+        if (sender) {
+            const QPointF point = attachmentPoint(sender, edge);
+            last = sender->window()->mapToGlobal(QPoint(int(std::floor(point.x())), int(std::floor(point.y()))));
+        }
+        return last;
+    };
+    window_->setPoint(globalPoint());
+    window_->setAnchor(sender->window(), globalPoint);
     window_->show();
     window_->raise();
     if (canAutoHide) {

@@ -21,7 +21,7 @@ namespace lumora {
 // edge. With auto-hide the panel takes the keyboard and closes when another window becomes
 // active or on a press outside it; without, it never takes the keyboard focus (the search
 // field keeps typing while its suggestions show). Every panel closes when the application
-// becomes inactive.
+// becomes inactive. A panel travels with the sender's window when that moves.
 class Popover {
 public:
     enum Edge : int { EdgeRight = 2, EdgeBelow = 3 };

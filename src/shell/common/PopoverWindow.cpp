@@ -66,6 +66,12 @@ void PopoverWindow::setPoint(const QPoint& globalPoint)
     relayout();
 }
 
+void PopoverWindow::setAnchor(QWidget* window, std::function<QPoint()> point)
+{
+    anchorWindow_ = window;
+    anchorPoint_ = std::move(point);
+}
+
 QRectF PopoverWindow::bodyRect() const
 {
     QRectF body(QPointF(0, 0), QSizeF(size()));
@@ -188,6 +194,13 @@ bool PopoverWindow::event(QEvent* event)
 
 bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == anchorWindow_
+        && anchorPoint_ && isVisible()) {
+        const QPoint point = anchorPoint_();
+        if (point != point_) {
+            setPoint(point);
+        }
+    }
     // A press in any other window of ours counts as leaving the popover.
     if (event->type() == QEvent::MouseButtonPress && hidesWhenNotKey_ && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);

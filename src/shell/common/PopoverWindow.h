@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QPoint>
 #include <QWidget>
+
+#include <functional>
 
 namespace lumora {
 
@@ -32,6 +35,9 @@ public:
     // Places the window so that the arrow's tip is `distance` away from this screen point.
     void setPoint(const QPoint& globalPoint);
     QPoint point() const { return point_; }
+    // Keeps the point where `point` says whenever `window` moves or changes its size, so that
+    // the panel travels with the window it points into.
+    void setAnchor(QWidget* window, std::function<QPoint()> point);
 
     void setBorderColor(const QColor& color);
     void setBackgroundColor(const QColor& color);
@@ -59,6 +65,8 @@ private:
     void applicationStateChanged(Qt::ApplicationState state);
 
     QPointer<QWidget> content_;
+    QPointer<QWidget> anchorWindow_;
+    std::function<QPoint()> anchorPoint_;
     Position position_ = Position::BelowLeft;
     bool hidesWhenNotKey_ = false;
     bool takesFocus_ = true;
