@@ -696,7 +696,8 @@ void GraphView::prepareEmail(QString* subject, QString* body, QImage* /*image*/)
     }
     if (copyToClipboard()) {
         AlertPresenter::shared().present(Alert{QStringLiteral("Map has been copied to your clipboard."),
-            QStringLiteral("The current map has been copied to your clipboard, you can paste this into your email."), {}, {}});
+            QStringLiteral("The current map has been copied to your clipboard, you can paste this into your email."), {}, {},
+            AlertStyle::Informational});
     }
 }
 

@@ -472,6 +472,8 @@ TEST_F(MapScreen, ShareTextsQuoteTheRoot)
             + BuildSettings::value(settings::ProductWebUrl) + QStringLiteral("\r\n\r\n"));
     ASSERT_EQ(alerts.alerts.size(), 1u);
     EXPECT_EQ(alerts.alerts[0].messageText, QStringLiteral("Map has been copied to your clipboard."));
+    // It informs; nothing went wrong.
+    EXPECT_EQ(alerts.alerts[0].style, AlertStyle::Informational);
     EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasImage());
     EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("image/tiff")));
     // The tab bar was taken off for each picture and put back.

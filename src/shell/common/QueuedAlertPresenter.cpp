@@ -36,8 +36,9 @@ void QueuedAlertPresenter::showNext()
     Alert alert = std::move(pending_.front());
     pending_.pop_front();
 
-    auto* box = new QMessageBox(QMessageBox::Warning, QString(), alert.messageText, QMessageBox::NoButton,
-                                QApplication::activeWindow());
+    const QMessageBox::Icon icon =
+        alert.style == AlertStyle::Informational ? QMessageBox::Information : QMessageBox::Warning;
+    auto* box = new QMessageBox(icon, QString(), alert.messageText, QMessageBox::NoButton, QApplication::activeWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->setInformativeText(alert.informativeText);

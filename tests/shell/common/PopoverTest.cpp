@@ -219,7 +219,7 @@ TEST(HelpViewController, ShowsEachPageTextBelowTheButton)
         {&HelpViewController::showGraphHelpFromSender,
          QStringLiteral("This is the Music Map page.\r\n\r\n\u25CF Single click a circle to see similar artists.\r\n"
                         "\u25CF Double click a circle to see artist details.\r\n\u25CF Right click a circle for more options.\r\n"
-                        "\u25CF Pinch (OS X Lion) or type Command +/- to zoom."),
+                        "\u25CF Pinch on a touchpad or type Ctrl +/- to zoom."),
          "help-graph"},
         {&HelpViewController::showArtistHelpFromSender,
          QStringLiteral("This is the Artist page.\r\n\r\n\u25CF Click the thumbnails to launch a video.\r\n"

@@ -74,6 +74,7 @@ TEST(QueuedAlertPresenter, ShowsOneModalBoxAtATimeInOrder)
     EXPECT_EQ(QApplication::activeModalWidget(), first);
     EXPECT_EQ(presenter.pendingCount(), 2u);
     ASSERT_EQ(first->buttons().size(), 1);
+    EXPECT_EQ(first->icon(), QMessageBox::Warning);
     lumora::test::saveArtifact(first, QStringLiteral("alert-no-internet"));
     QTest::mouseClick(buttonTitled(first, QStringLiteral("OK")), Qt::LeftButton);
 
@@ -106,6 +107,19 @@ TEST(QueuedAlertPresenter, TextsAreShownAsTheyAre)
     auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
     ASSERT_NE(informative, nullptr);
     EXPECT_EQ(lumora::test::shownText(informative->text(), informative->textFormat()), QStringLiteral("About ") + name);
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return visibleBoxes().isEmpty(); }));
+}
+
+TEST(QueuedAlertPresenter, AnAlertThatInformsShowsTheInformationIcon)
+{
+    QueuedAlertPresenter presenter;
+    Alert alert{QStringLiteral("Map has been copied to your clipboard."), QString(), {}, {}};
+    alert.style = lumora::AlertStyle::Informational;
+    presenter.present(alert);
+    QMessageBox* box = waitForOneBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([] { return visibleBoxes().isEmpty(); }));
 }
