@@ -144,6 +144,12 @@ void AsyncImageView::setImage(const QImage& image)
     update();
 }
 
+void AsyncImageView::setImageScaling(ImageScaling scaling)
+{
+    imageScaling_ = scaling;
+    update();
+}
+
 void AsyncImageView::setBorderColor(const QColor& color)
 {
     borderColor_ = color;
@@ -258,8 +264,11 @@ void AsyncImageView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(alpha_);
     if (!image_.isNull()) {
-        // Scaled to fit, proportions kept, centred.
-        QSizeF size = QSizeF(image_.size()).scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
+        // Scaled to fit, proportions kept, centred; or at its own size in points.
+        QSizeF size = QSizeF(image_.size()) / image_.devicePixelRatio();
+        if (imageScaling_ == ImageScaling::ProportionallyUpOrDown) {
+            size = size.scaled(QSizeF(this->size()), Qt::KeepAspectRatio);
+        }
         const QRectF target(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
         painter.drawImage(target, image_);
     }

@@ -26,6 +26,11 @@ class LMError;
 class AsyncImageView : public QWidget {
     Q_OBJECT
 public:
+    enum class ImageScaling {
+        ProportionallyUpOrDown, // fit to the view, proportions kept, centred
+        None,                   // at its own size, centred, cut by the view's edges
+    };
+
     // As placed in a page's layout: interaction stays off until the owner turns it on.
     explicit AsyncImageView(QWidget* parent = nullptr);
     // initWithFrame: interaction on.
@@ -53,6 +58,9 @@ public:
 
     bool enableInteraction() const { return enableInteraction_; }
     void setEnableInteraction(bool enable) { enableInteraction_ = enable; }
+
+    ImageScaling imageScaling() const { return imageScaling_; }
+    void setImageScaling(ImageScaling scaling);
 
     QColor borderColor() const { return borderColor_; }
     void setBorderColor(const QColor& color);
@@ -87,6 +95,7 @@ private:
     std::shared_ptr<ConnectionRelay> relay_;
     bool enableInteraction_ = false;
     QColor borderColor_;
+    ImageScaling imageScaling_ = ImageScaling::ProportionallyUpOrDown;
     QString flag_;
     QImage image_;
     double alpha_ = 1.0;
