@@ -164,7 +164,7 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
         suggestObserver_ = NotificationCenter::defaultCenter().addObserver(
             ENAPIController::ArtistSuggestRequestFinished, echoNestAPIController_.get(),
             [this](const Notification& n) { echoNestArtistSuggestRequestFinished(n.userInfo); });
-        artistView()->setEchoNestAPIController(echoNestAPIController_.get());
+        artistView()->setEchoNestAPIController(echoNestAPIController_);
     }
 
     autocompletePopup_ = std::make_unique<AutocompleteViewController>();
