@@ -17,6 +17,10 @@
 #include "shell/LumoraWindow.h"
 #include "shell/common/BaseContentView.h"
 #include "shell/common/HelpViewController.h"
+#include "shell/favorites/Favorite.h"
+#include "shell/favorites/FavoritesTabBar.h"
+#include "shell/favorites/FavoritesTabWindow.h"
+#include "shell/favorites/FavoritesView.h"
 #include "webservices/echonest/ENAPIController.h"
 #include "webservices/imagestore/ENArtistImageStore.h"
 #include "webservices/api/LMResultDictionary.h"
@@ -106,7 +110,11 @@ LMLumoraMusicOSXAppDelegate::LMLumoraMusicOSXAppDelegate(QObject* parent)
 LMLumoraMusicOSXAppDelegate::~LMLumoraMusicOSXAppDelegate()
 {
     suggestObserver_.reset();
+    favoritesOverlay_.reset();
     if (window_) {
+        favoritesView()->setSelectionDelegate(nullptr);
+        favoritesView()->setEchoNestAPIController(nullptr);
+        favoritesView()->setArtistImageStore(nullptr);
         graphView()->setImageStore(nullptr);
         graphView()->setEchoNestAPIController(nullptr);
         window_->setDelegate(nullptr);
@@ -128,6 +136,7 @@ ArtistView* LMLumoraMusicOSXAppDelegate::artistView() const { return window_ ? w
 AlbumView* LMLumoraMusicOSXAppDelegate::albumView() const { return window_ ? window_->albumView() : nullptr; }
 BaseContentView* LMLumoraMusicOSXAppDelegate::searchView() const { return window_ ? window_->searchView() : nullptr; }
 QLineEdit* LMLumoraMusicOSXAppDelegate::searchField() const { return window_ ? window_->searchField() : nullptr; }
+FavoritesView* LMLumoraMusicOSXAppDelegate::favoritesView() const { return window_ ? window_->favoritesView() : nullptr; }
 QAbstractButton* LMLumoraMusicOSXAppDelegate::twitterButton() const { return window_ ? window_->twitterButton() : nullptr; }
 QAbstractButton* LMLumoraMusicOSXAppDelegate::facebookButton() const { return window_ ? window_->facebookButton() : nullptr; }
 QWidget* LMLumoraMusicOSXAppDelegate::mainWindow() const { return window_.get(); }
@@ -165,6 +174,8 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
             ENAPIController::ArtistSuggestRequestFinished, echoNestAPIController_.get(),
             [this](const Notification& n) { echoNestArtistSuggestRequestFinished(n.userInfo); });
         artistView()->setEchoNestAPIController(echoNestAPIController_);
+        favoritesView()->setEchoNestAPIController(echoNestAPIController_);
+        favoritesView()->setSelectionDelegate(this);
     }
 
     autocompletePopup_ = std::make_unique<AutocompleteViewController>();
@@ -174,18 +185,25 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
     watchApplicationState();
 
     QTimer::singleShot(500, this, &LMLumoraMusicOSXAppDelegate::checkInternet);
+    makeFavoritesOverlay();
+}
+
+void LMLumoraMusicOSXAppDelegate::makeFavoritesOverlay()
+{
+    FavoritesView* strip = favoritesView();
+    favoritesOverlay_ = std::make_unique<FavoritesTabWindow>(
+        window_.get(), window_->favoritesMenuView(), strip ? strip->height() : 0);
+    favoritesOverlay_->placeAboveMainWindow();
 }
 
 void LMLumoraMusicOSXAppDelegate::makeArtistImageStore()
 {
     artistImageStore_ = std::make_unique<ENArtistImageStore>(echoNestAPIController_, QStringLiteral("ArtistImages"));
-    // The favourites strip's tiles come first; until the strip is part of the window there is
-    // no tile size to register (a 0 x 0 picture would be of no use to anybody).
-    const double stripHeight = 0.0;
-    if (stripHeight > 0.0) {
-        artistImageStore_->addImageSize(QSizeF(stripHeight, stripHeight));
-    }
-    if (!(stripHeight > 0.0 && stripHeight == 70.0)) {
+    // The favourites strip's tiles come first, squares of the strip's height.
+    FavoritesView* strip = favoritesView();
+    const double stripHeight = strip ? strip->height() : 0.0;
+    artistImageStore_->addImageSize(QSizeF(stripHeight, stripHeight));
+    if (!(strip && stripHeight == 70.0)) {
         artistImageStore_->addImageSize(QSizeF(70.0, 70.0));
     }
     artistImageStore_->addImageSize(QSizeF(100.0, 100.0));
@@ -193,6 +211,9 @@ void LMLumoraMusicOSXAppDelegate::makeArtistImageStore()
     artistImageStore_->setMaxImageAreaInPixels(1048576);
     artistImageStore_->setMaxImageSizeInBytes(1000000);
     artistImageStore_->setDefaultImage(QImage(QStringLiteral(":/images/no_artwork.jpg")));
+    if (strip) {
+        strip->setArtistImageStore(artistImageStore_.get());
+    }
     graphView()->setImageStore(artistImageStore_.get());
 }
 
@@ -498,13 +519,21 @@ void LMLumoraMusicOSXAppDelegate::onQueue()
 
 // --- Favourites and player, as the map screen's node menu asks ---------------------------------
 
-bool LMLumoraMusicOSXAppDelegate::isFavoriteArtist(const ENArtist& /*artist*/) const
+bool LMLumoraMusicOSXAppDelegate::isFavoriteArtist(const ENArtist& artist) const
 {
-    return false;
+    return Favorite::findByArtist(artist) != nullptr;
 }
 
-void LMLumoraMusicOSXAppDelegate::toggleFavoriteArtist(const ENArtistPtr& /*artist*/)
+void LMLumoraMusicOSXAppDelegate::toggleFavoriteArtist(const ENArtistPtr& artist)
 {
+    if (!artist) {
+        return;
+    }
+    if (const FavoritePtr favorite = Favorite::findByArtist(*artist)) {
+        Favorite::removeFavorite(favorite);
+    } else {
+        Favorite::addFavoriteByName(artist->name(), artist->identifier(), true);
+    }
 }
 
 void LMLumoraMusicOSXAppDelegate::playPopularTracks(const ENArtistList& artists, int count, bool queue)
@@ -512,8 +541,43 @@ void LMLumoraMusicOSXAppDelegate::playPopularTracks(const ENArtistList& artists,
     OVPlayer::playPopularTracks(artists, AppleStore::currentStore()->code(), count, queue);
 }
 
-void LMLumoraMusicOSXAppDelegate::hideTabs(bool /*hide*/)
+void LMLumoraMusicOSXAppDelegate::hideTabs(bool hide)
 {
+    if (favoritesOverlay_) {
+        favoritesOverlay_->hideTabs(hide);
+    }
+}
+
+void LMLumoraMusicOSXAppDelegate::onFavoriteArtistSelected(const ENArtistPtr& artist)
+{
+    if (!artist) {
+        return;
+    }
+    QWidget* page = getCurrentView();
+    if (page == graphView()) {
+        showSearchView();
+        const ENArtistPtr root = graphView()->artist();
+        // A second choice of the map's own root soon after the first opens its page.
+        const bool quickRepeat = root && root->identifier() == artist->identifier() && lastFavOpenDate_.isValid()
+            && lastFavOpenDate_.elapsed() < 1000;
+        if (quickRepeat) {
+            artistView()->setArtist(artist);
+            showArtistDetails();
+        } else {
+            artistView()->setArtist(nullptr);
+            graphView()->setArtist(artist);
+            showGraphView();
+        }
+        lastFavOpenDate_.start();
+    } else if (page == searchView()) {
+        artistView()->setArtist(nullptr);
+        graphView()->setArtist(artist);
+        showGraphView();
+    } else {
+        graphView()->setArtist(artist);
+        artistView()->setArtist(artist);
+        showArtistDetails();
+    }
 }
 
 // --- Window and application events -------------------------------------------------------------
@@ -535,6 +599,9 @@ void LMLumoraMusicOSXAppDelegate::windowWillClose()
 
 void LMLumoraMusicOSXAppDelegate::windowDidResize()
 {
+    if (favoritesOverlay_) {
+        favoritesOverlay_->followMainWindow();
+    }
 }
 
 void LMLumoraMusicOSXAppDelegate::windowDidMiniaturize()

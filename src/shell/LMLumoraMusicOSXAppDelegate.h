@@ -6,7 +6,9 @@
 #include "platform/NotificationObserver.h"
 #include "shell/AutocompleteViewControllerDelegate.h"
 #include "shell/LumoraWindowDelegate.h"
+#include "shell/favorites/FavoritesViewDelegate.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -27,6 +29,8 @@ namespace lumora {
 
 class AlbumView;
 class AutocompleteViewController;
+class FavoritesTabWindow;
+class FavoritesView;
 class ENAPIController;
 class ENArtistImageStore;
 class HelpViewController;
@@ -43,7 +47,8 @@ class OVAlbum;
 class LMLumoraMusicOSXAppDelegate : public QObject,
                                     public LumoraWindowDelegate,
                                     public GraphViewHost,
-                                    public AutocompleteViewControllerDelegate {
+                                    public AutocompleteViewControllerDelegate,
+                                    public FavoritesViewDelegate {
     Q_OBJECT
 public:
     explicit LMLumoraMusicOSXAppDelegate(QObject* parent = nullptr);
@@ -68,6 +73,9 @@ public:
     AlbumView* albumView() const;
     BaseContentView* searchView() const;
     QLineEdit* searchField() const;
+    FavoritesView* favoritesView() const;
+    // The borderless window that shows the strip's tab bar over the main window.
+    FavoritesTabWindow* favoritesOverlay() const { return favoritesOverlay_.get(); }
     QAbstractButton* twitterButton() const;
     QAbstractButton* facebookButton() const;
     ENAPIController* echoNestAPIController() const { return echoNestAPIController_.get(); }
@@ -130,6 +138,9 @@ public:
     void echoNestArtistSuggestRequestFinished(const QVariantMap& result);
     void autocompleteArtistSelected(const ENArtistPtr& artist) override;
 
+    // FavoritesViewDelegate: a tile chosen in the strip.
+    void onFavoriteArtistSelected(const ENArtistPtr& artist) override;
+
     // The pages.
     void showView(QWidget* page);
     void showGraphView();
@@ -157,12 +168,16 @@ private:
     void connectControls();
     void watchApplicationState();
     void makeArtistImageStore();
+    void makeFavoritesOverlay();
 
     std::unique_ptr<LumoraWindow> window_;
     std::shared_ptr<ENAPIController> echoNestAPIController_;
     std::unique_ptr<ENArtistImageStore> artistImageStore_;
     std::unique_ptr<AutocompleteViewController> autocompletePopup_;
     std::unique_ptr<HelpViewController> helpViewController_;
+    std::unique_ptr<FavoritesTabWindow> favoritesOverlay_;
+    // When a favourite was last chosen while the map was shown (invalid: never).
+    QElapsedTimer lastFavOpenDate_;
     ENArtistList suggestedArtists_;
     NotificationObserver suggestObserver_;
     bool graphViewWasAnimating_ = true;

@@ -5,6 +5,9 @@
 #include "shell/ArtistView.h"
 #include "shell/LumoraWindowDelegate.h"
 #include "shell/common/BaseContentView.h"
+#include "shell/common/BlackButton.h"
+#include "shell/favorites/FavoritesTabBar.h"
+#include "shell/favorites/FavoritesView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -54,6 +58,9 @@ const char* const kStyleSheet = R"(
 }
 #searchField:focus { border-color: #3b7bd4; }
 #artistView, #albumView { background: #1e1e1e; }
+#favoritesTabRow { background: #1a1a1a; }
+#favoritesGap { background: #000000; }
+#favoritesScrollArea, #favoritesScrollArea > QWidget { background: #000000; border: none; }
 )";
 
 QToolButton* makeButton(const QString& text, const QString& name, const QString& tip, QWidget* parent)
@@ -84,6 +91,7 @@ LumoraWindow::LumoraWindow(QWidget* parent)
     column->addWidget(buildTopBar());
     column->addWidget(buildPageArea(), 1);
     column->addWidget(buildPlayerBar());
+    column->addWidget(buildFavoritesStrip());
     setCentralWidget(central);
     buildMenus();
 }
@@ -231,6 +239,56 @@ QWidget* LumoraWindow::buildPlayerBar()
     row->addWidget(menuView_);
     row->addWidget(volumeSlider_);
     return bar;
+}
+
+// Along the bottom edge: a band for the tab bar (which its own window lays over it), a one-pixel
+// gap, then the strip in a container that scrolls sideways.
+QWidget* LumoraWindow::buildFavoritesStrip()
+{
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("favoritesArea"));
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* tabRow = new QWidget(area);
+    tabRow->setObjectName(QStringLiteral("favoritesTabRow"));
+    tabRow->setAttribute(Qt::WA_StyledBackground);
+    tabRow->setFixedHeight(FavoritesTabBar::tabHeight);
+    auto* gap = new QWidget(area);
+    gap->setObjectName(QStringLiteral("favoritesGap"));
+    gap->setAttribute(Qt::WA_StyledBackground);
+    gap->setFixedHeight(1);
+
+    auto* scrollArea = new QScrollArea(area);
+    scrollArea->setObjectName(QStringLiteral("favoritesScrollArea"));
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setWidgetResizable(false);
+    scrollArea->setFixedHeight(favoritesStripHeight);
+    scrollArea->setFocusPolicy(Qt::NoFocus);
+    favoritesView_ = new FavoritesView(QRect(0, 0, width(), favoritesStripHeight));
+    scrollArea->setWidget(favoritesView_);
+
+    column->addWidget(tabRow);
+    column->addWidget(gap);
+    column->addWidget(scrollArea);
+
+    favoritesMenuView_ = new FavoritesTabBar(this);
+    favoritesMenuView_->hide();
+    favoritesView_->setTabButtons(
+        favoritesMenuView_->favButton(), favoritesMenuView_->trendingButton(), favoritesMenuView_->recommendedButton());
+    connect(favoritesMenuView_->favButton(), &QAbstractButton::clicked, favoritesView_, &FavoritesView::onFavorites);
+    connect(favoritesMenuView_->trendingButton(), &QAbstractButton::clicked, favoritesView_, &FavoritesView::onTrending);
+    connect(favoritesMenuView_->recommendedButton(), &QAbstractButton::clicked, favoritesView_, &FavoritesView::onRecommended);
+    favoritesView_->awakeFromNib();
+    return area;
+}
+
+FavoritesTabBar* LumoraWindow::favoritesMenuView() const
+{
+    return favoritesMenuView_;
 }
 
 QMenu* LumoraWindow::addMenu(const QString& title)

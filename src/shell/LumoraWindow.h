@@ -16,6 +16,8 @@ namespace lumora {
 class AlbumView;
 class ArtistView;
 class BaseContentView;
+class FavoritesTabBar;
+class FavoritesView;
 class GraphView;
 class LumoraWindowDelegate;
 
@@ -31,6 +33,9 @@ public:
         MapItemTag = 152,      // needs the window and the map page
         WindowActionTag = 153, // needs the window
     };
+
+    // The favourites strip's height: its tiles are squares of it.
+    static constexpr int favoritesStripHeight = 80;
 
     explicit LumoraWindow(QWidget* parent = nullptr);
     ~LumoraWindow() override;
@@ -48,6 +53,9 @@ public:
     ArtistView* artistView() const { return artistView_; }
     AlbumView* albumView() const { return albumView_; }
     QLineEdit* searchField() const { return searchField_; }
+    FavoritesView* favoritesView() const { return favoritesView_; }
+    // The strip's tab bar; the delegate shows it in a window of its own.
+    FavoritesTabBar* favoritesMenuView() const;
 
     QToolButton* backButton() const { return backButton_; }
     QToolButton* forwardButton() const { return forwardButton_; }
@@ -102,6 +110,7 @@ private:
     QWidget* buildTopBar();
     QWidget* buildPageArea();
     QWidget* buildPlayerBar();
+    QWidget* buildFavoritesStrip();
     void buildMenus();
     QMenu* addMenu(const QString& title);
     QAction* addItem(QMenu* menu, const QString& title, int tag = 0, const QKeySequence& shortcut = {});
@@ -114,6 +123,8 @@ private:
     ArtistView* artistView_ = nullptr;
     AlbumView* albumView_ = nullptr;
     QLineEdit* searchField_ = nullptr;
+    FavoritesView* favoritesView_ = nullptr;
+    QPointer<FavoritesTabBar> favoritesMenuView_;
 
     QToolButton* backButton_ = nullptr;
     QToolButton* forwardButton_ = nullptr;

@@ -79,6 +79,9 @@ const std::array<const char*, 10> reservedNames = {
     "100% Cotton", "M.O.T.H.", "Dawn's Early Light",
 };
 
+// The artist the favourites seeding always looks up once the library names enough artists.
+const char* const seedingArtist = "Tobin Marsh";
+
 const std::array<const char*, 24> places = {
     "Port Alder", "Kestrel Bay", "Marrow Falls", "New Tamsin", "Oakhollow", "Brinecastle", "Lindqvist",
     "Saltmarsh", "Corvina", "Upper Weald", "Vellmar", "Ashgrove", "Halden Cross", "Quillon", "Redfern Point",
@@ -285,6 +288,9 @@ SampleCatalogue::SampleCatalogue(std::uint64_t seed, int size)
         if (int(artists_.size()) < size) {
             add(QString::fromUtf8(name), dice.below(genreCount()));
         }
+    }
+    if (int(artists_.size()) < size) {
+        add(QString::fromUtf8(seedingArtist), dice.below(genreCount()));
     }
     while (int(artists_.size()) < size) {
         const QString name = inventedName(dice);
