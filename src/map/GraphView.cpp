@@ -298,15 +298,16 @@ bool GraphView::echoNestRequestFinished(const QVariantMap& result)
 void GraphView::echoNestSimilarArtistSearchFinished(const Notification& notification)
 {
     const QVariantMap& result = notification.userInfo;
-    const bool succeeded = echoNestRequestFinished(result);
     const ENArtistPtr query = result.value(QStringLiteral("query")).value<ENArtistPtr>();
     if (!query) {
         Log::line(QStringLiteral("No source artist specified in query reply"));
         return;
     }
+    // Others ask the same controller (the favourites strip does): their failures are theirs.
     if (!LMResultDictionary::isSender(result, this)) {
         return;
     }
+    const bool succeeded = echoNestRequestFinished(result);
     const LMGraphNodePtr source = graph_->nodeByName(query->name());
     if (!source) {
         return;

@@ -5,12 +5,14 @@
 #include "graph/views/LMGraphView.h"
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/Artifacts.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/PrivateDisplay.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/Wait.h"
+#include "webservices/api/LMResultDictionary.h"
 #include "webservices/echonest/ENAPIController.h"
 #include "webservices/imagestore/ENArtistImageStore.h"
 
@@ -318,16 +320,23 @@ TEST_F(MapScreen, FailuresAlertOncePerKindAndStopThePulse)
     EXPECT_EQ(alerts.alerts[0].informativeText, QStringLiteral("Please try again later."));
     EXPECT_EQ(map->graph()->countOfNodes(), 1);
 
-    // More failures while that alert is up, one of them for somebody else: no second alert.
-    const int other = 0;
-    controller->getSimilarArtistsOf(artist(QStringLiteral("AR7"), QStringLiteral("Elsewhere")), 6, &other);
+    // More failures while that alert is up: no second alert.
     click(QStringLiteral("Moonfall"), 1);
-    ASSERT_TRUE(settle(3));
+    ASSERT_TRUE(settle(2));
     EXPECT_EQ(alerts.alerts.size(), 1u);
 
-    // Once the listener dismissed it, the next failure alerts again, whoever asked.
+    // Once the listener dismissed it, somebody else's failure (the favourites strip asks the
+    // same controller) is not the map's to report; the map's own next failure alerts again.
     alerts.alerts[0].completion(0);
+    const int other = 0;
+    bool othersReply = false;
+    NotificationObserver watch = NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("ENSimilarArtistSearchFinished"), controller->notificationObject(),
+        [&](const Notification& n) { othersReply = othersReply || LMResultDictionary::isSender(n.userInfo, &other); });
     controller->getSimilarArtistsOf(artist(QStringLiteral("AR7"), QStringLiteral("Elsewhere")), 6, &other);
+    ASSERT_TRUE(waitUntil([&] { return othersReply; }));
+    EXPECT_EQ(alerts.alerts.size(), 1u);
+    click(QStringLiteral("Moonfall"), 1);
     ASSERT_TRUE(peer.waitForRequests(4));
     EXPECT_TRUE(waitUntil([&] { return alerts.alerts.size() == 2u; }));
 }

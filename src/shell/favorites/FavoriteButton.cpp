@@ -75,6 +75,8 @@ FavoriteButton::FavoriteButton(const QRect& frame, ENArtistPtr artist, ENArtistI
     const int measured = metrics.boundingRect(QRect(0, 0, s, 100000), Qt::TextWordWrap | Qt::AlignHCenter, shown).height();
     const int y = int(std::trunc(double(s / 2) - measured / 2.0));
     nameLabel_ = initStaticWithFrame(QRect(0, y, s, s), Qt::white, font, 0, glass_);
+    // Inside a button a child draws in the button's text role unless told otherwise.
+    nameLabel_->setForegroundRole(QPalette::WindowText);
     nameLabel_->setText(shown);
     nameLabel_->setWordWrap(true);
     nameLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

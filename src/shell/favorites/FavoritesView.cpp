@@ -249,7 +249,7 @@ void FavoritesView::startRound()
     for (int i = 0; i < count; ++i) {
         const ENArtistPtr artist = favorites.at(i)->artist();
         roundQueries_.append(artist);
-        QTimer::singleShot(i * similarSpacingMs, this, [this, artist] { fetchSimilarsOf(artist); });
+        QTimer::singleShot(i * similarSpacingMs, Qt::PreciseTimer, this, [this, artist] { fetchSimilarsOf(artist); });
     }
 }
 

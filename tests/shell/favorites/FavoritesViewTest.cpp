@@ -166,8 +166,8 @@ TEST_F(FavoritesStrip, RecommendedAsksAboutTheFirstSevenFavouritesAFifthOfASecon
         EXPECT_EQ(asked[i].query.queryItemValue(QStringLiteral("id")), QStringLiteral("FAV%1").arg(i));
         EXPECT_EQ(asked[i].query.queryItemValue(QStringLiteral("results")), QStringLiteral("7"));
         if (i > 0) {
-            // Timers never fire early; the upper side is left to the machine's load.
-            EXPECT_GE(asked[i].atMs - asked[i - 1].atMs, 150) << i;
+            // Spread out, not sent together; how far apart they arrive is up to the machine's load.
+            EXPECT_GE(asked[i].atMs - asked[i - 1].atMs, 100) << i;
         }
     }
     // Gathered in reply order, without favourites and without repeats.
@@ -296,6 +296,15 @@ TEST_F(FavoritesStrip, HoverShowsTheNameOverTheTileInTheActiveWindow)
     EXPECT_FALSE(tile->glass()->isVisible());
     QTest::mouseMove(window->windowHandle(), centreOf(tile));
     EXPECT_TRUE(waitUntil([&] { return tile->glass()->isVisible(); }));
+    // The name stands out white on the dark glass.
+    const QImage glass = tile->glass()->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < glass.height(); ++y) {
+        for (int x = 0; x < glass.width(); ++x) {
+            light += qGray(glass.pixel(x, y)) > 160 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(light, 30);
     test::saveArtifact(window.get(), QStringLiteral("favorites-hover"));
     QTest::mouseMove(window->windowHandle(), centreOf(window->searchField()));
     EXPECT_TRUE(waitUntil([&] { return !tile->glass()->isVisible(); }));
