@@ -55,7 +55,8 @@ protected:
                 return Reply::withStatus(503, "down");
             }
             Reply reply = Reply::xml(suggestReply(catalogue.value(name)));
-            return hold ? Reply::held(reply) : reply;
+            // The favourites strip asks the same service at start-up; only suggestions are held.
+            return hold && isSuggestion(request) ? Reply::held(reply) : reply;
         });
         AppDelegateFixture::SetUp();
     }
@@ -78,9 +79,27 @@ protected:
         return names;
     }
 
+    static bool isSuggestion(const http::HttpRequest& request)
+    {
+        return QUrl(QString::fromUtf8(request.target)).path().endsWith(QLatin1String("/artist/suggest"));
+    }
+
+    QList<http::HttpRequest> suggestRequests() const
+    {
+        QList<http::HttpRequest> list;
+        for (const http::HttpRequest& request : peer.requests()) {
+            if (isSuggestion(request)) {
+                list.append(request);
+            }
+        }
+        return list;
+    }
+
+    bool waitForSuggestRequests(int count) { return waitUntil([&] { return suggestRequests().size() >= count; }); }
+
     QString requestedName(int index) const
     {
-        return QUrlQuery(QUrl(QString::fromUtf8(peer.requests().at(index).target)).query())
+        return QUrlQuery(QUrl(QString::fromUtf8(suggestRequests().at(index).target)).query())
             .queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
     }
 
@@ -135,12 +154,12 @@ TEST_F(Search, TypingAsksForThirtySuggestionsFromTheSecondCharacter)
     hold = true;
     type(QStringLiteral("a"));
     test::spin(200);
-    EXPECT_EQ(peer.requestCount(), 0);
+    EXPECT_EQ(suggestRequests().size(), 0);
     EXPECT_FALSE(popup()->isLoading());
 
     type(QStringLiteral("b"));
-    ASSERT_TRUE(peer.waitForRequests(1));
-    const QUrlQuery query(QUrl(QString::fromUtf8(peer.requests().at(0).target)).query());
+    ASSERT_TRUE(waitForSuggestRequests(1));
+    const QUrlQuery query(QUrl(QString::fromUtf8(suggestRequests().at(0).target)).query());
     EXPECT_EQ(query.queryItemValue(QStringLiteral("name")), QStringLiteral("ab"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("results")), QStringLiteral("30"));
     EXPECT_TRUE(popup()->isLoading());
@@ -160,7 +179,7 @@ TEST_F(Search, OnlyTheReplyForTheCurrentTextFillsThePopup)
 {
     hold = true;
     type(QStringLiteral("abc"));
-    ASSERT_TRUE(peer.waitForRequests(2));
+    ASSERT_TRUE(waitForSuggestRequests(2));
     ASSERT_EQ(requestedName(0), QStringLiteral("ab"));
 
     // The late reply for "ab" arrives while the field reads "abc".
@@ -268,7 +287,7 @@ TEST_F(Search, AnArtistUrlStartsTheSuggestionSearch)
 {
     delegate->parseUrl(QStringLiteral("lumoramusic://artist:Blue%20Caf%C3%A9"));
     EXPECT_EQ(field()->text(), QStringLiteral("Blue Café"));
-    ASSERT_TRUE(peer.waitForRequests(1));
+    ASSERT_TRUE(waitForSuggestRequests(1));
     EXPECT_EQ(requestedName(0), QStringLiteral("Blue Café"));
     ASSERT_TRUE(waitForSuggestions());
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Blue Café")});
