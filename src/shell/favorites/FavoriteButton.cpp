@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "shell/common/ColoredView.h"
 #include "shell/common/Fonts.h"
+#include "shell/common/PlainTextToolTip.h"
 #include "shell/common/ProgressSpinner.h"
 #include "shell/common/TextFieldStaticCreation.h"
 #include "webservices/imagestore/ENArtistImageStore.h"
@@ -59,7 +60,7 @@ FavoriteButton::FavoriteButton(const QRect& frame, ENArtistPtr artist, ENArtistI
     const QString name = artist_ ? artist_->name() : QString();
     const QString caption = captionFor(name);
     setAccessibleName(caption);
-    setToolTip(QStringLiteral("<p>%1</p>").arg(name.toHtmlEscaped()));
+    setToolTip(plainTextToolTip(name));
 
     glass_ = new ColoredView(QRect(0, 0, s, s), this);
     glass_->setBackgroundColor(Qt::black);

@@ -6,6 +6,7 @@
 #include "shell/common/BlackButton.h"
 #include "shell/common/ColoredView.h"
 #include "shell/common/Fonts.h"
+#include "shell/common/PlainTextToolTip.h"
 #include "shell/common/TextFieldStaticCreation.h"
 #include "shell/favorites/Favorite.h"
 #include "shell/favorites/FavoriteButton.h"
@@ -381,7 +382,7 @@ void FavoritesView::setEmptyViewText(const QString& text)
     emptyView_->setGeometry(QRect(geometry().topLeft(), QSize(superview->width(), height())));
     emptyLabel_->setGeometry(QRect(0, height() / 2 - 8, emptyView_->width(), height()));
     emptyLabel_->setText(QFontMetrics(emptyLabel_->font()).elidedText(text, Qt::ElideRight, emptyLabel_->width()));
-    emptyLabel_->setToolTip(emptyLabel_->text() == text ? QString() : text);
+    emptyLabel_->setToolTip(emptyLabel_->text() == text ? QString() : plainTextToolTip(text));
     emptyLabel_->setAccessibleName(text);
     emptyView_->raise();
     emptyView_->show();

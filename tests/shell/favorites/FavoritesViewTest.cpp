@@ -7,6 +7,7 @@
 #include "shell/favorites/FavoritesTabBar.h"
 #include "support/Artifacts.h"
 #include "support/PrivateDisplay.h"
+#include "support/ShownText.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -216,7 +217,7 @@ TEST_F(FavoritesStrip, TilesAreSquaresOfTheStripWithNamesAndOnlyTheFirstSpins)
 {
     Favorite::addFavoriteByName(QStringLiteral("tobin MARSH"), QStringLiteral("AR1"), false);
     Favorite::addFavoriteByName(QStringLiteral("Fox & Fable"), QStringLiteral("AR2"), false);
-    Favorite::addFavoriteByName(QStringLiteral("<b>Not bold</b>"), QStringLiteral("AR3"), false);
+    Favorite::addFavoriteByName(test::markupLikeName(), QStringLiteral("AR3"), false);
     start();
     ASSERT_TRUE(waitUntil([&] { return strip()->tiles().size() == 3; }));
     const int s = strip()->height();
@@ -228,7 +229,9 @@ TEST_F(FavoritesStrip, TilesAreSquaresOfTheStripWithNamesAndOnlyTheFirstSpins)
     }
     EXPECT_EQ(tiles[0]->nameLabel()->text(), QStringLiteral("Tobin Rolled"));
     EXPECT_EQ(tiles[1]->nameLabel()->text(), QStringLiteral("Fox & Fable"));
-    EXPECT_EQ(tiles[2]->nameLabel()->textFormat(), Qt::PlainText);
+    // A name that looks like markup shows as it is, on the tile and in its tool tip.
+    EXPECT_EQ(test::shownText(tiles[2]->nameLabel()->text(), tiles[2]->nameLabel()->textFormat()), test::markupLikeName());
+    EXPECT_EQ(test::shownText(tiles[2]->toolTip()), test::markupLikeName());
     EXPECT_EQ(tiles[1]->accessibleName(), QStringLiteral("Fox & Fable"));
     EXPECT_EQ(tiles[0]->cursor().shape(), Qt::PointingHandCursor);
 
