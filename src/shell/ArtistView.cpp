@@ -16,6 +16,7 @@
 #include "shell/common/TextElision.h"
 #include "shell/common/TextFieldFontAutosizing.h"
 #include "shell/common/TextFieldStaticCreation.h"
+#include "shell/favorites/Favorite.h"
 #include "webservices/api/LMResultDictionary.h"
 #include "webservices/echonest/ENAPIController.h"
 #include "webservices/youtube/YoutubeMusicSearchRequest.h"
@@ -36,7 +37,6 @@ namespace lumora {
 namespace {
 
 const char* const kTagProperty = "lumoraTag";
-const QString kFavoritesChanged = QStringLiteral("FavoritesChanged");
 
 constexpr int kMargin = 24;
 constexpr int kGap = 24;
@@ -160,7 +160,7 @@ ArtistView::ArtistView(QWidget* parent)
 {
     setObjectName(QStringLiteral("artistView"));
     buildPage();
-    favoritesObserver_ = NotificationCenter::defaultCenter().addObserver(kFavoritesChanged, nullptr,
+    favoritesObserver_ = NotificationCenter::defaultCenter().addObserver(Favorite::notificationName(), nullptr,
                                                                          [this](const Notification&) { updateFavButton(); });
     // A page given no artist yet shows empty sections rather than stale loading texts.
     formatBlogs();
@@ -729,7 +729,7 @@ void ArtistView::pausePlayer()
 
 bool ArtistView::isFavoriteArtist() const
 {
-    return false;
+    return artist_ && Favorite::findByArtist(*artist_);
 }
 
 void ArtistView::updateFavButton()
@@ -747,7 +747,11 @@ void ArtistView::onAddFav()
     if (!artist_) {
         return;
     }
-    Log::line(QStringLiteral("Favourites are not available yet; %1 is not added").arg(artist_->name()));
+    if (const FavoritePtr favorite = Favorite::findByArtist(*artist_)) {
+        Favorite::removeFavorite(favorite);
+    } else {
+        Favorite::addFavoriteByName(artist_->name(), artist_->identifier(), true);
+    }
     updateFavButton();
 }
 

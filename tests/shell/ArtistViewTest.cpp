@@ -11,6 +11,7 @@
 #include "shell/common/AsyncImageView.h"
 #include "shell/common/FlippedView.h"
 #include "shell/common/TextFieldFontAutosizing.h"
+#include "shell/favorites/Favorite.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/RecordingAlertPresenter.h"
@@ -20,6 +21,7 @@
 #include "webservices/echonest/ENAPIController.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -102,6 +104,8 @@ class ArtistPage : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Favorite::resetForTesting();
+        QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/LumoraMusic")).removeRecursively();
         thumbnail = jpegPicture();
         // Two peers: requests that the music-metadata peer holds on to never keep the video
         // feed waiting for a free connection.
@@ -117,7 +121,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     }
 
-    void TearDown() override { page.reset(); }
+    void TearDown() override
+    {
+        page.reset();
+        Favorite::resetForTesting();
+    }
 
     LoopbackHttpPeer::Reply respond(const http::HttpRequest& request)
     {
@@ -558,20 +566,33 @@ TEST_F(ArtistPage, ClickingAVideoOpensItsWatchPageOnce)
 
 // --- Favourites and sharing --------------------------------------------------------------------
 
-TEST_F(ArtistPage, TheFavouriteToggleReadsAddUntilFavouritesExist)
+TEST_F(ArtistPage, TheFavouriteToggleAddsTheArtistFirstAndRemovesItAgain)
 {
+    Favorite::addFavoriteByName(QStringLiteral("Already Here"), QStringLiteral("AR9"), false);
     EXPECT_FALSE(page->favButton()->isEnabled());
     const ENArtistPtr artist = makeArtist(QStringLiteral("Fox & Fable"));
     page->setArtist(artist);
     EXPECT_TRUE(page->favButton()->isEnabled());
     EXPECT_EQ(page->favLabel()->text(), QStringLiteral("Add to\r\nFavorites"));
     EXPECT_EQ(page->favButton()->accessibleName(), QStringLiteral("Add to Favorites"));
-    test::LogCapture log;
-    QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, page->favButton()->mapTo(page.get(), page->favButton()->rect().center()));
+    const auto clickToggle = [&] {
+        QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, page->favButton()->mapTo(page.get(), page->favButton()->rect().center()));
+    };
+
+    clickToggle();
+    ASSERT_EQ(Favorite::favorites().size(), 2);
+    EXPECT_EQ(Favorite::favorites().first()->enIdentifier(), artist->identifier());
+    EXPECT_EQ(Favorite::favorites().first()->artistName(), QStringLiteral("Fox & Fable"));
+    EXPECT_EQ(page->favLabel()->text(), QStringLiteral("Remove from\r\nFavorites"));
+
+    clickToggle();
+    ASSERT_EQ(Favorite::favorites().size(), 1);
+    EXPECT_FALSE(Favorite::findByArtist(*artist));
     EXPECT_EQ(page->favLabel()->text(), QStringLiteral("Add to\r\nFavorites"));
-    EXPECT_EQ(log.count(QStringLiteral("Fox & Fable")), 1);
-    NotificationCenter::defaultCenter().postNotification(QStringLiteral("FavoritesChanged"), nullptr);
-    EXPECT_EQ(page->favLabel()->text(), QStringLiteral("Add to\r\nFavorites"));
+
+    // Added elsewhere (the map's node menu): the caption follows.
+    Favorite::addFavoriteByName(artist->name(), artist->identifier(), true);
+    EXPECT_EQ(page->favLabel()->text(), QStringLiteral("Remove from\r\nFavorites"));
 }
 
 TEST_F(ArtistPage, SharesNameTheArtistWithoutAPicture)
