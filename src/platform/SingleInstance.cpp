@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace lumora {
@@ -30,7 +31,21 @@ QString SingleInstance::defaultServerName()
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
     : QObject(parent)
     , serverName_(std::move(serverName))
+    , trustedUserId_(::getuid())
 {
+}
+
+bool SingleInstance::isTrustedPeer(const QLocalSocket& socket) const
+{
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    const auto descriptor = socket.socketDescriptor();
+    if (descriptor < 0
+        || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
+        || length != sizeof(credentials)) {
+        return false;
+    }
+    return credentials.uid == trustedUserId_;
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -61,6 +76,12 @@ bool SingleInstance::forwardToRunningInstance(const QString& message, int timeou
     if (!socket.waitForConnected(timeoutMs)) {
         return false;
     }
+    if (!isTrustedPeer(socket)) {
+        // Whoever listens there is not this user's instance: the URL goes to nobody.
+        Log::line(QStringLiteral("not handing the launch to %1: it belongs to another user").arg(serverName_));
+        socket.abort();
+        return false;
+    }
     QByteArray bytes = message.toUtf8();
     if (bytes.size() > MaximumMessageBytes - 1) {
         return false;
@@ -89,6 +110,11 @@ bool SingleInstance::listen()
     QLocalSocket probe;
     probe.connectToServer(serverName_);
     if (probe.waitForConnected(500)) {
+        if (!isTrustedPeer(probe)) {
+            // Another user's socket holds the name, and this user cannot replace it: the
+            // program runs without answering later launches.
+            Log::line(QStringLiteral("cannot listen for later launches: %1 belongs to another user").arg(serverName_));
+        }
         probe.abort();
         return false;
     }
@@ -114,6 +140,12 @@ void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         socket->setParent(this);
+        if (!isTrustedPeer(*socket)) {
+            Log::line(QStringLiteral("ignoring a connection from another user"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         readFrom(socket);

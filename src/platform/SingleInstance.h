@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <sys/types.h>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -13,6 +15,11 @@ namespace lumora {
 // Keeps the program to one running instance per user. A later launch hands its message (an
 // artist URL, or "reopen") to the running instance over a local socket and exits; the running
 // instance announces each message with messageReceived().
+//
+// Both ends check who is at the other end (the socket's peer credentials): a launch hands its
+// message only to an instance of its own user, and an instance reads only from launches of its
+// own user. Without a runtime folder the socket's name is a guessable one in the shared
+// temporary folder, where anybody could listen first.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +43,11 @@ public:
 
     QString serverName() const { return serverName_; }
 
+    // The user whose instances are trusted: this process's own unless changed (tests pose as
+    // another user this way).
+    uid_t trustedUserId() const { return trustedUserId_; }
+    void setTrustedUserId(uid_t user) { trustedUserId_ = user; }
+
     // The messages a launch sends.
     static QString reopenMessage();
     static QString urlMessage(const QString& url);
@@ -48,8 +60,11 @@ signals:
 private:
     void acceptConnections();
     void readFrom(QLocalSocket* socket);
+    // Whether the process at the other end of a connected socket runs as the trusted user.
+    bool isTrustedPeer(const QLocalSocket& socket) const;
 
     QString serverName_;
+    uid_t trustedUserId_;
     std::unique_ptr<QLocalServer> server_;
 };
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 using lumora::SingleInstance;
+using lumora::test::spin;
 using lumora::test::waitUntil;
 
 namespace {
@@ -106,4 +107,45 @@ TEST(SingleInstance, DefaultNameIsPerUser)
     EXPECT_EQ(SingleInstance::defaultServerName(), QDir(runtime.path()).filePath(QStringLiteral("lumora-music.socket")));
     qunsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(SingleInstance::defaultServerName(), QStringLiteral("lumora-music-%1").arg(::getuid()));
+}
+
+// Without a runtime folder of the user's own the socket's name is a guessable one in the shared
+// temporary folder. Only an instance of the same user is trusted, either way round: a launch
+// hands nothing to a listener of another user, and an instance reads nothing from one.
+TEST(SingleInstance, OnlyAPeerOfTheSameUserIsTrusted)
+{
+    const uid_t someoneElse = ::getuid() + 1;
+    QTemporaryDir dir;
+    SingleInstance running(socketPath(dir));
+    ASSERT_TRUE(running.listen());
+    QStringList received;
+    QObject::connect(&running, &SingleInstance::messageReceived, [&](const QString& m) { received << m; });
+
+    // The listener as another user would see it: not one of theirs.
+    bool forwarded = true;
+    QThread* launch = QThread::create([&] {
+        SingleInstance later(running.serverName());
+        later.setTrustedUserId(someoneElse);
+        forwarded = later.forwardToRunningInstance(SingleInstance::urlMessage(QStringLiteral("lumoramusic://artist:Secret")));
+    });
+    launch->start();
+    waitUntil([&] { return launch->isFinished(); }, 10000);
+    launch->wait();
+    delete launch;
+    EXPECT_FALSE(forwarded);
+    // Nor does such a launch take the name over or mistake the listener for its own instance.
+    SingleInstance other(running.serverName());
+    other.setTrustedUserId(someoneElse);
+    EXPECT_FALSE(other.listen());
+    EXPECT_TRUE(running.isListening());
+
+    // A listener that trusts only another user reads nothing from this one.
+    running.setTrustedUserId(someoneElse);
+    forwardFromAnotherThread(running.serverName(), SingleInstance::reopenMessage());
+    spin(200);
+    EXPECT_TRUE(received.isEmpty()) << received.join(QLatin1Char(',')).toStdString();
+
+    running.setTrustedUserId(::getuid());
+    EXPECT_TRUE(forwardFromAnotherThread(running.serverName(), SingleInstance::reopenMessage()));
+    EXPECT_TRUE(waitUntil([&] { return received == QStringList{SingleInstance::reopenMessage()}; }));
 }
