@@ -35,23 +35,38 @@ lumora_install_packages() {
     missing+=(nodejs npm)
   fi
   if [ ${#missing[@]} -eq 0 ]; then
+    lumora_log "every package the build needs is installed"
     return 0
   fi
-  lumora_log "installing ${missing[*]}"
+  lumora_log "installing ${#missing[@]} missing packages (a few minutes the first time): ${missing[*]}"
   lumora_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
   lumora_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# lumora_build BUILD_DIR [extra cmake arguments...]
-lumora_build() {
+# lumora_configure BUILD_DIR [extra cmake arguments...]: configures a build folder once.
+lumora_configure() {
   local dir=$1; shift
   if [ ! -f "$dir/build.ninja" ]; then
-    lumora_log "configuring $dir"
+    lumora_log "configuring $dir (CMake looks for Qt, libxml2 and the other libraries)"
     cmake -S "$LUMORA_ROOT" -B "$dir" -G Ninja "$@"
   fi
+}
+
+# lumora_build BUILD_DIR [extra cmake arguments...]: configures and builds everything.
+lumora_build() {
+  local dir=$1
+  lumora_configure "$@"
   lumora_log "building $dir"
   # LUMORA_JOBS limits the parallel jobs where several builds share the machine.
   cmake --build "$dir" --parallel "${LUMORA_JOBS:-$(nproc)}"
+}
+
+# lumora_build_targets BUILD_DIR TARGET...: builds only the named targets (and what they
+# need). Ninja counts the steps as it goes: [done/all].
+lumora_build_targets() {
+  local dir=$1; shift
+  lumora_log "building $* in $dir (the first time takes a few minutes)"
+  cmake --build "$dir" --parallel "${LUMORA_JOBS:-$(nproc)}" --target "$@"
 }
 
 # Starts the local services in the background on a free loopback port and writes an INI file
@@ -78,4 +93,8 @@ lumora_start_local_services() {
     return 1
   fi
   export LUMORA_SETTINGS="$state/settings.ini"
+  local origin
+  origin=$(sed -n 's/^lumora-local-services: listening on //p' "$state/services.out" | head -n1)
+  lumora_log "local services listening on ${origin:-127.0.0.1} (requests logged to $state/requests.log)"
+  lumora_log "the program reads its settings from $LUMORA_SETTINGS"
 }
