@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/KeyedArchiving.h"
+
 #include <QColor>
 #include <QImage>
 #include <QLabel>
@@ -29,7 +31,10 @@ class LMDisplayLink;
 // widgets compose above the map and grab() shows it.
 //
 // The projection has its origin at the top left, y growing downwards, one unit per pixel.
-class EAGLView : public QWidget {
+//
+// Archive: "animating", "debugMode" and "backgroundColor" (white when absent); a view read
+// back with "animating" runs its render loop.
+class EAGLView : public QWidget, public KeyedArchiving {
     Q_OBJECT
 
 public:
@@ -100,9 +105,17 @@ public:
     // hook); prepares the view first when needed.
     QImage renderFrameForTesting();
 
+    QString archiveClassName() const override { return QStringLiteral("EAGLView"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
+
 protected:
     // What a frame draws, with the context current and the lock held.
     virtual void render();
+
+    // Reads the archive's own keys except "animating", which it answers (false when absent);
+    // a subclass reads its keys and starts the render loop last.
+    bool decodeViewKeys(KeyedUnarchiver& coder);
 
     // Stops the render loop and joins its thread; a subclass whose step() or render() use its
     // own members calls it first in its destructor.

@@ -4,6 +4,8 @@
 #include "graph/layout/LMRandom.h"
 #include "graph/layout/LMRepulsion.h"
 #include "graph/model/LMGraph.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -367,6 +369,76 @@ void LMForceDirectedLayout::applyAffineTransform(const QTransform& transform)
 void LMForceDirectedLayout::setThreadCount(int threads)
 {
     threadCount_ = std::max(0, threads);
+}
+
+
+void LMForceDirectedLayout::encodeWithCoder(KeyedArchiver& coder) const
+{
+    LMGraphAlgorithm::encodeWithCoder(coder);
+    coder.encodeReal(QStringLiteral("maxMovement"), maxMovement_);
+    coder.encodeReal(QStringLiteral("nodeCharge"), nodeCharge_);
+    coder.encodeReal(QStringLiteral("nodeMass"), nodeMass_);
+    coder.encodeReal(QStringLiteral("springConstant"), springConstant_);
+    ArchiveValue::List particles;
+    if (particles_) {
+        for (const LMParticlePtr& particle : particles_->get()) {
+            particles.append(ArchiveValue::object(particle));
+        }
+    }
+    coder.encodeValue(QStringLiteral("particles"), ArchiveValue::list(particles));
+    ArchiveValue::List constraints;
+    for (const LMSpringConstraintPtr& constraint : constraints_) {
+        constraints.append(ArchiveValue::object(constraint));
+    }
+    coder.encodeValue(QStringLiteral("constraints"), ArchiveValue::list(constraints));
+}
+
+bool LMForceDirectedLayout::initWithCoder(KeyedUnarchiver& coder)
+{
+    LMGraphAlgorithm::initWithCoder(coder);
+    const auto real = [&coder](const char* key, float fallback) {
+        return static_cast<float>(coder.decodeReal(QLatin1String(key)).value_or(fallback));
+    };
+    maxMovement_ = real("maxMovement", 0.0f);
+    nodeCharge_ = real("nodeCharge", 0.0f);
+    nodeMass_ = real("nodeMass", 0.0f);
+    springConstant_ = real("springConstant", 0.0f);
+
+    std::vector<LMParticlePtr> archived;
+    for (const ArchiveValue& element : coder.decodeValue(QStringLiteral("particles")).toList()) {
+        if (auto particle = element.toObjectOf<LMParticle>()) {
+            archived.push_back(std::move(particle));
+        }
+    }
+    if (!particles_) {
+        particles_ = std::make_unique<Particles>();
+    }
+    // Without a graph the archived particles stand alone; with one, particle i stays node i's.
+    const qsizetype places = graph() ? particles_->count() : qsizetype(archived.size());
+    for (qsizetype i = 0; i < places && i < qsizetype(archived.size()); ++i) {
+        if (i < particles_->count()) {
+            particles_->replaceObjectAtIndex(i, archived[std::size_t(i)]);
+        } else {
+            particles_->addObject(archived[std::size_t(i)]);
+        }
+    }
+
+    constraints_.clear();
+    for (const ArchiveValue& element : coder.decodeValue(QStringLiteral("constraints")).toList()) {
+        if (auto constraint = element.toObjectOf<LMSpringConstraint>()) {
+            constraints_.append(std::move(constraint));
+        }
+    }
+    return true;
+}
+
+void LMForceDirectedLayout::allowArchiveClasses(KeyedUnarchiver& coder)
+{
+    LMGraph::allowArchiveClasses(coder);
+    coder.allowClass<LMGraphAlgorithm>(QStringLiteral("LMGraphAlgorithm"));
+    coder.allowClass<LMForceDirectedLayout>(QStringLiteral("LMForceDirectedLayout"));
+    coder.allowClass<LMParticle>(QStringLiteral("LMParticle"));
+    coder.allowClass<LMSpringConstraint>(QStringLiteral("LMSpringConstraint"));
 }
 
 } // namespace lumora

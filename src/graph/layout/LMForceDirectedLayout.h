@@ -58,6 +58,15 @@ public:
     // particle per node (particles beyond the new node count are dropped) and randomizes.
     void setGraph(const std::shared_ptr<LMGraph>& graph) override;
 
+    // Archive: the base's, then "maxMovement", "nodeCharge", "nodeMass", "springConstant",
+    // "particles" and "constraints". Read back, the archived particles take the places of the
+    // ones made for the archived graph, in order, as far as the graph has nodes for them.
+    QString archiveClassName() const override { return QStringLiteral("LMForceDirectedLayout"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
+    // Lets an archive reader make the layout's classes and the graph's.
+    static void allowArchiveClasses(KeyedUnarchiver& coder);
+
     // Advances by dt seconds in steps of at most MaxStepInterval (the graph view's per-frame
     // call). A dt that is not finite does nothing.
     void advanceBy(double dt);

@@ -1,6 +1,8 @@
 #include "graph/layout/LMParticle.h"
 
 #include "graph/layout/LMForceArithmetic.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 
 #include <cmath>
 
@@ -84,6 +86,26 @@ void LMParticle::stepForTimeInterval(double dt, float maxMovementPerSecond)
                  &maxMovementPerSecond);
     }
     pendingForce_ = QPointF();
+}
+
+
+void LMParticle::encodeWithCoder(KeyedArchiver& coder) const
+{
+    coder.encodeInteger(QStringLiteral("anchorCount"), anchorCount_);
+    coder.encodeReal(QStringLiteral("charge"), charge_);
+    coder.encodeReal(QStringLiteral("mass"), mass_);
+    coder.encodePoint(QStringLiteral("pendingForce"), pendingForce_);
+    coder.encodePoint(QStringLiteral("position"), position_);
+}
+
+bool LMParticle::initWithCoder(KeyedUnarchiver& coder)
+{
+    anchorCount_ = coder.decodeInteger(QStringLiteral("anchorCount")).value_or(0);
+    charge_ = static_cast<float>(coder.decodeReal(QStringLiteral("charge")).value_or(0.0));
+    mass_ = static_cast<float>(coder.decodeReal(QStringLiteral("mass")).value_or(0.0));
+    pendingForce_ = coder.decodePoint(QStringLiteral("pendingForce")).value_or(QPointF());
+    position_ = coder.decodePoint(QStringLiteral("position")).value_or(QPointF());
+    return true;
 }
 
 } // namespace lumora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/KeyedArchiving.h"
+
 #include <QPointF>
 #include <QtGlobal>
 
@@ -13,7 +15,9 @@ namespace lumora {
 // Positions and pending forces are doubles; mass, charge, distances and forces are single
 // precision. A particle takes no lock: in the application every access runs under the graph
 // view's lock.
-class LMParticle {
+//
+// Archive: "anchorCount", "charge", "mass", "pendingForce", "position".
+class LMParticle : public KeyedArchiving {
 public:
     LMParticle() = default;
     explicit LMParticle(float mass, float charge = 0.0f);
@@ -54,6 +58,10 @@ public:
     void setMass(float mass) { mass_ = mass; }
     float charge() const { return charge_; }
     void setCharge(float charge) { charge_ = charge; }
+
+    QString archiveClassName() const override { return QStringLiteral("LMParticle"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
 
 private:
     friend class LMForceDirectedLayout;

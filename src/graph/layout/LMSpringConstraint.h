@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/layout/LMParticle.h"
+#include "platform/KeyedArchiving.h"
 
 #include <QPointF>
 
@@ -10,7 +11,9 @@ namespace lumora {
 
 // A spring that pulls one particle towards a fixed point (the graph view's focus spring).
 // Without a particle it does nothing.
-class LMSpringConstraint {
+//
+// Archive: "anchorPoint", "particle", "springConstant".
+class LMSpringConstraint : public KeyedArchiving {
 public:
     explicit LMSpringConstraint(LMParticlePtr particle = nullptr, QPointF anchorPoint = QPointF());
 
@@ -23,6 +26,10 @@ public:
     void setParticle(LMParticlePtr particle) { particle_ = std::move(particle); }
     float springConstant() const { return springConstant_; }
     void setSpringConstant(float constant) { springConstant_ = constant; }
+
+    QString archiveClassName() const override { return QStringLiteral("LMSpringConstraint"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
 
 private:
     LMParticlePtr particle_;

@@ -1,5 +1,10 @@
 #include "graph/model/LMGraph.h"
 
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
+#include <QSet>
+
 #include <QSet>
 
 #include <stdexcept>
@@ -298,6 +303,59 @@ LMListObservation LMGraph::addObserver(const QString& key, LMListObserverRegistr
                                        LMListObserverRegistry::Timing timing)
 {
     return observers_.addObserver(key, std::move(handler), timing);
+}
+
+void LMGraph::encodeWithCoder(KeyedArchiver& coder) const
+{
+    coder.encodeBool(QStringLiteral("directed"), directed_);
+    ArchiveValue::List nodes;
+    for (const LMGraphNodePtr& node : nodes_) {
+        nodes.append(ArchiveValue::object(node));
+    }
+    coder.encodeValue(NodesKey, ArchiveValue::list(nodes));
+    ArchiveValue::List edges;
+    for (const LMGraphEdgePtr& edge : edges_) {
+        edges.append(ArchiveValue::object(edge));
+    }
+    coder.encodeValue(EdgesKey, ArchiveValue::list(edges));
+}
+
+bool LMGraph::initWithCoder(KeyedUnarchiver& coder)
+{
+    directed_ = coder.decodeBool(QStringLiteral("directed")).value_or(false);
+    nodes_.clear();
+    nodesToIDs_.clear();
+    for (const ArchiveValue& element : coder.decodeValue(NodesKey).toList()) {
+        LMGraphNodePtr node = element.toObjectOf<LMGraphNode>();
+        if (node && !nodesToIDs_.contains(node.get())) {
+            nodesToIDs_.insert(node.get(), nodes_.size());
+            nodes_.append(std::move(node));
+        }
+    }
+    edges_.clear();
+    for (const ArchiveValue& element : coder.decodeValue(EdgesKey).toList()) {
+        LMGraphEdgePtr edge = element.toObjectOf<LMGraphEdge>();
+        // An edge must never lead to a node the graph does not hold.
+        if (edge && nodesToIDs_.contains(edge->sourceIdentity()) && nodesToIDs_.contains(edge->targetIdentity())) {
+            edges_.append(std::move(edge));
+        }
+    }
+    QSet<const LMGraphEdge*> kept;
+    for (const LMGraphEdgePtr& edge : std::as_const(edges_)) {
+        kept.insert(edge.get());
+    }
+    for (const LMGraphNodePtr& node : std::as_const(nodes_)) {
+        node->removeEdgesIf([&kept](const LMGraphEdgePtr& edge) { return !kept.contains(edge.get()); });
+    }
+    ++revision_;
+    return true;
+}
+
+void LMGraph::allowArchiveClasses(KeyedUnarchiver& coder)
+{
+    coder.allowClass<LMGraph>(QStringLiteral("LMGraph"));
+    coder.allowClass<LMGraphNode>(QStringLiteral("LMGraphNode"));
+    coder.allowClass<LMGraphEdge>(QStringLiteral("LMGraphEdge"));
 }
 
 } // namespace lumora

@@ -4,6 +4,7 @@
 #include "graph/model/LMGraphNode.h"
 #include "graph/model/LMIndexSet.h"
 #include "graph/model/LMListObserverRegistry.h"
+#include "platform/KeyedArchiving.h"
 
 #include <QHash>
 #include <QList>
@@ -33,9 +34,12 @@ namespace lumora {
 //                                                 all former indexes (empty sets when empty)
 // Adding and removing edges is never announced; revision() lets a reader notice it instead.
 //
+// Archive: "directed", "nodes" and "edges"; reading rebuilds the index map from the nodes and
+// keeps only the edges both of whose nodes it holds.
+//
 // Thread safety: none of its own. In the application every access is serialised by the graph
 // view's lock, so the observers, which run inside a change, run under it too.
-class LMGraph {
+class LMGraph : public KeyedArchiving {
 public:
     static constexpr qsizetype NotFound = std::numeric_limits<qint64>::max();
     static inline const QString NodesKey = QStringLiteral("nodes");
@@ -45,7 +49,7 @@ public:
     explicit LMGraph(qsizetype nodeCount, bool directed = false);
     LMGraph(const LMGraph&) = delete;
     LMGraph& operator=(const LMGraph&) = delete;
-    ~LMGraph();
+    ~LMGraph() override;
 
     static std::shared_ptr<LMGraph> graphWithNodes(qsizetype nodeCount, bool directed = false);
     // A tree: the root, then for each branching factor every node of the current level gets
@@ -117,6 +121,12 @@ public:
     // that caches what it derives from the lists (the layout's edge index pairs) knows when to
     // derive it again.
     quint64 revision() const { return revision_; }
+
+    QString archiveClassName() const override { return QStringLiteral("LMGraph"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
+    // Lets an archive reader make the graph's classes.
+    static void allowArchiveClasses(KeyedUnarchiver& coder);
 
 private:
     void appendNodes(qsizetype count, const QString* name);

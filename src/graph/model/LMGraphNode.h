@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/model/LMGraphEdge.h"
+#include "platform/KeyedArchiving.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +20,11 @@ using LMGraphNodePtr = std::shared_ptr<LMGraphNode>;
 //
 // In an undirected graph each edge stands in both lists of both of its nodes, so a node's
 // neighbors() holds the node itself once per edge besides each real neighbour.
-class LMGraphNode : public std::enable_shared_from_this<LMGraphNode> {
+//
+// Archive: "name" and "attributes" in full (attribute values that an archive cannot hold, such
+// as records, are left out), "incomingEdges" and "outgoingEdges" by reference only: they come
+// back where the edges themselves are written in full, as the graph's "edges" does.
+class LMGraphNode : public KeyedArchiving, public std::enable_shared_from_this<LMGraphNode> {
 public:
     LMGraphNode() = default;
     explicit LMGraphNode(const QString& name);
@@ -58,6 +63,10 @@ public:
 
     // "<LMGraphNode: name at 0x...>"
     QString description() const;
+
+    QString archiveClassName() const override { return QStringLiteral("LMGraphNode"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
 
 private:
     friend class LMGraph;

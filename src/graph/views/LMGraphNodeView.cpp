@@ -3,9 +3,12 @@
 #include "graph/gl/EAGLBitmapForTexture.h"
 #include "graph/gl/EAGLTexture.h"
 #include "graph/gl/GLDrawing.h"
+#include "graph/gl/LMColorArchiving.h"
 #include "graph/gl/LMQuadBatch.h"
 #include "graph/gl/LMTextureAtlas.h"
 #include "graph/gl/TextDrawing.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 #include "platform/Log.h"
 #include "foundation/images/LMImageConversion.h"
 #include "foundation/strings/LMObjectAdditions.h"
@@ -567,6 +570,45 @@ void LMGraphNodeView::addLabelToBatch(LMQuadBatch& batch)
         const QSizeF d = labelTexture_->displaySize();
         batch.add(*labelTexture_, QRectF(labelBoundsForPosition(labelPosition_, d).topLeft(), d));
     }
+}
+
+void LMGraphNodeView::encodeWithCoder(KeyedArchiver& coder) const
+{
+    coder.encodeConditionalObject(QStringLiteral("node"), node_);
+    coder.encodePoint(QStringLiteral("position"), position_);
+    coder.encodeReal(QStringLiteral("cornerRadius"), cornerRadius_);
+    coder.encodeValue(QStringLiteral("fillColor"), archiveValueOfColor(fillColor_));
+    coder.encodeInteger(QStringLiteral("labelPosition"), labelPosition_);
+    coder.encodeInteger(QStringLiteral("lineBreakMode"), lineBreakMode_);
+    coder.encodeInteger(QStringLiteral("shape"), shape_);
+    coder.encodeSize(QStringLiteral("size"), size_);
+    coder.encodeReal(QStringLiteral("strokeWidth"), strokeWidth_);
+}
+
+bool LMGraphNodeView::initWithCoder(KeyedUnarchiver& coder)
+{
+    setupDefaults();
+    node_ = coder.decodeObjectOf<LMGraphNode>(QStringLiteral("node"));
+    position_ = coder.decodePoint(QStringLiteral("position")).value_or(QPointF());
+    cornerRadius_ = coder.decodeReal(QStringLiteral("cornerRadius")).value_or(0.0);
+    if (const std::optional<QColor> color = colorOfArchiveValue(coder.decodeValue(QStringLiteral("fillColor")))) {
+        fillColor_ = *color;
+    }
+    // Numbers that name no label position or shape are not taken.
+    if (const std::optional<qint64> position = coder.decodeInteger(QStringLiteral("labelPosition"));
+        position && *position >= LMGraphNodeLabelPositionNone && *position <= LMGraphNodeLabelPositionBottom) {
+        labelPosition_ = LMGraphNodeLabelPosition(*position);
+    }
+    const qint64 lineBreakMode = coder.decodeInteger(QStringLiteral("lineBreakMode")).value_or(0);
+    lineBreakMode_ = lineBreakMode >= 0 && lineBreakMode <= 5 ? unsigned(lineBreakMode) : 0u;
+    const qint64 shape = coder.decodeInteger(QStringLiteral("shape")).value_or(LMGraphNodeShapeEllipse);
+    shape_ = shape >= LMGraphNodeShapeEllipse && shape <= LMGraphNodeShapeRoundedRectangle ? LMGraphNodeShape(shape)
+                                                                                          : LMGraphNodeShapeEllipse;
+    size_ = coder.decodeSize(QStringLiteral("size")).value_or(QSizeF());
+    if (const std::optional<double> width = coder.decodeReal(QStringLiteral("strokeWidth"))) {
+        strokeWidth_ = *width;
+    }
+    return true;
 }
 
 } // namespace lumora

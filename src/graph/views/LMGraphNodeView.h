@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/model/LMGraphNode.h"
+#include "platform/KeyedArchiving.h"
 
 #include <QColor>
 #include <QFont>
@@ -51,14 +52,18 @@ enum LMGraphNodeLabelPosition : int {
 // frame; the setters run on the main thread. The view locks nothing itself: callers change it
 // under the graph view's lock (LMGraphView::lockOpenGLContext), so that a frame never sees a
 // half-changed view. Subclasses override decorateCGContext(), which runs on the render thread.
-class LMGraphNodeView : public std::enable_shared_from_this<LMGraphNodeView> {
+//
+// Archive: "node" (by reference only), "position", "cornerRadius", "fillColor",
+// "labelPosition", "lineBreakMode", "shape", "size", "strokeWidth". Reading starts from the
+// defaults; "fillColor", "labelPosition" and "strokeWidth" replace them only when present.
+class LMGraphNodeView : public KeyedArchiving, public std::enable_shared_from_this<LMGraphNodeView> {
 public:
     static constexpr double DefaultSide = 80.0;
 
     LMGraphNodeView();
     LMGraphNodeView(QPointF position, QSizeF size, LMGraphNodePtr node);
     LMGraphNodeView(QPointF position, LMGraphNodePtr node);
-    virtual ~LMGraphNodeView();
+    ~LMGraphNodeView() override;
     LMGraphNodeView(const LMGraphNodeView&) = delete;
     LMGraphNodeView& operator=(const LMGraphNodeView&) = delete;
 
@@ -148,6 +153,11 @@ public:
 
     // Drops both textures; they are built again at the next frame (with the context current).
     void releaseTextures();
+
+    static inline const QString ArchiveClassName = QStringLiteral("LMGraphNodeView");
+    QString archiveClassName() const override { return ArchiveClassName; }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
 
 protected:
     // Draws on top of the picture before the outline; the rectangle is the filled area.

@@ -78,8 +78,19 @@ public:
         nodeViewFactory_ = [](QPointF position, QSizeF size, LMGraphNodePtr node) -> LMGraphNodeViewPtr {
             return std::make_shared<T>(position, size, std::move(node));
         };
+        nodeViewClassName_ = T::ArchiveClassName;
     }
+    // The archive name of the class last set with setNodeViewClass.
+    const QString& nodeViewClassName() const { return nodeViewClassName_; }
     void setNodeViewFactory(NodeViewFactory factory);
+    // Node-view classes an archive may name: LMGraphNodeView and LMJewelCaseStyledNodeView, and
+    // those registered here.
+    template <typename T>
+    static void registerNodeViewClass()
+    {
+        registerNodeViewClass(T::ArchiveClassName, [] { return std::make_shared<T>(); },
+                              [](LMGraphView& view) { view.setNodeViewClass<T>(); });
+    }
     const LMGraphNodeViewPtr& nodeViewBeingDragged() const { return nodeViewBeingDragged_; }
     void setNodeViewBeingDragged(const LMGraphNodeViewPtr& nodeView);
     qsizetype indexOfNodeViewBeingDragged() const { return indexOfNodeViewBeingDragged_; }
@@ -165,6 +176,17 @@ public:
     void processSingleTapOnNodeView(const LMGraphNodeViewPtr& nodeView);
     void applyAffineTransform(const QTransform& transform);
 
+    // Archive: the EAGLView keys, then "graph", "layout", "nodeViews", "focusConstraint",
+    // "contentOffset", "maximumZoomScale", "minimumZoomScale", "zoomScale" (a stored 0 reads
+    // back as 1.0) and "nodeViewClass" (a missing or unknown name reads back as
+    // LMGraphNodeView). Read back, the archived node views take the places of the ones made
+    // for the archived graph where they belong to the same node.
+    QString archiveClassName() const override { return QStringLiteral("LMGraphView"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
+    // Lets an archive reader make graph views and every class inside them.
+    static void allowArchiveClasses(KeyedUnarchiver& coder);
+
     // Test hooks: the clock the step reads (seconds, monotonic), the double-click interval in
     // milliseconds, and the time the last step advanced the layout by.
     void setClockForTesting(Clock clock) { clock_ = std::move(clock); }
@@ -185,6 +207,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    static void registerNodeViewClass(const QString& name, std::function<LMGraphNodeViewPtr()> makeEmpty,
+                                      std::function<void(LMGraphView&)> select);
+    void attachNodeView(const LMGraphNodeViewPtr& view);
     void rightMouseDown(QPointF location);
     void nodesChanged(const LMListChange& change);
     void addNodeViewsAsNeeded();
@@ -206,6 +231,7 @@ private:
     double padding_ = 0;
     LMGraphViewDelegate* delegate_ = nullptr;
     NodeViewFactory nodeViewFactory_;
+    QString nodeViewClassName_;
     QSizeF nodeSize_{80, 80};
     double nodeCornerRadius_ = 8.0;
     unsigned nodeLineBreakMode_ = 0;

@@ -9,6 +9,9 @@ class LMJewelCaseStyledNodeView : public LMGraphNodeView {
 public:
     using LMGraphNodeView::LMGraphNodeView;
 
+    static inline const QString ArchiveClassName = QStringLiteral("LMJewelCaseStyledNodeView");
+    QString archiveClassName() const override { return ArchiveClassName; }
+
 protected:
     void decorateCGContext(QPainter& painter, const QRectF& rect) override;
 };
