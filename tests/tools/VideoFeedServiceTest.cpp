@@ -116,7 +116,10 @@ TEST_F(VideoFeed, ThumbnailsAreJpegPicturesAndWatchPagesAnswer)
     EXPECT_TRUE(thumb.startsWith("\xFF\xD8\xFF"));
     EXPECT_EQ(QImage::fromData(thumb, "JPEG").size(), QSize(480, 360));
 
-    for (const QString& page : {video.directUrl(), video.url(), video.cleanUrl()}) {
+    // The video window embeds the player under its embedding address.
+    QString embedded = video.url();
+    embedded.replace(QStringLiteral("/v/"), QStringLiteral("/embed/"));
+    for (const QString& page : {video.directUrl(), video.url(), video.cleanUrl(), embedded}) {
         const auto [status, type, body] = get(page);
         EXPECT_EQ(status, 200) << page.toStdString();
         EXPECT_TRUE(type.startsWith("text/html")) << page.toStdString();

@@ -65,7 +65,8 @@ VideoFeedService::VideoFeedService(std::shared_ptr<const SampleCatalogue> catalo
 bool VideoFeedService::handles(const http::HttpRequest& request) const
 {
     const QByteArray path = request.path();
-    return path == "/feeds/api/videos" || path.startsWith("/feeds/vi/") || path == "/watch" || path.startsWith("/v/");
+    return path == "/feeds/api/videos" || path.startsWith("/feeds/vi/") || path == "/watch" || path.startsWith("/v/")
+        || path.startsWith("/embed/");
 }
 
 QMap<QString, QString> VideoFeedService::settings(const QString& origin) const
@@ -222,7 +223,8 @@ http::HttpResponse VideoFeedService::handle(const http::HttpRequest& request, co
     if (path == "/watch") {
         return page(request.query().queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded), false);
     }
-    static const QRegularExpression playerForm(QStringLiteral("^/v/([A-Za-z0-9_-]{1,80})$"));
+    // The player, under its feed address and under the address an embedding page uses.
+    static const QRegularExpression playerForm(QStringLiteral("^/(?:v|embed)/([A-Za-z0-9_-]{1,80})$"));
     const QRegularExpressionMatch player = playerForm.match(QString::fromLatin1(path));
     if (player.hasMatch()) {
         return page(player.captured(1), true);
