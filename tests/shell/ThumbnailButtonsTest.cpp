@@ -1,12 +1,18 @@
 // The artist page's thumbnail buttons: their parts and the states the pointer and the
 // keyboard move them through.
 
+#include "player/OVAlbumTopSongsiTunes.h"
+#include "player/OVAlbumiTunes.h"
+#include "shell/AlbumButton.h"
+#include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/VideoButton.h"
 #include "shell/common/AsyncImageView.h"
 #include "shell/common/ColoredView.h"
 #include "support/PrivateDisplay.h"
 #include "support/Wait.h"
+#include "webservices/imagestore/ENArtistImageStore.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +29,18 @@ YoutubeVideoPtr sampleVideo()
     video->setThumbnailUrl(QStringLiteral("http://127.0.0.1:9/vi/1.jpg"));
     video->setDirectUrl(QStringLiteral("http://127.0.0.1:9/watch?v=1"));
     return video;
+}
+
+OVAlbumPtr sampleAlbum(bool withYear = true)
+{
+    QJsonObject fields{{QStringLiteral("collectionType"), QStringLiteral("Album")},
+                       {QStringLiteral("artistName"), QStringLiteral("Fox & Fable")},
+                       {QStringLiteral("collectionName"), QStringLiteral("Paper Hearts")},
+                       {QStringLiteral("artworkUrl100"), QStringLiteral("http://127.0.0.1:9/art/100x100bb.jpg")}};
+    if (withYear) {
+        fields.insert(QStringLiteral("releaseDate"), QStringLiteral("2009-05-18T07:00:00Z"));
+    }
+    return std::make_shared<OVAlbumiTunes>(fields);
 }
 
 // A window holding one button at (20, 0), away from the window's corner where the pointer starts.
@@ -138,6 +156,97 @@ TEST_F(ButtonWindow, TheKeyboardReachesAndPressesAVideoButton)
     QTest::keyClick(&window, Qt::Key_Backtab);
     EXPECT_FALSE(button->hasFocus());
     EXPECT_FALSE(button->isGlassShown());
+}
+
+TEST_F(ButtonWindow, AnAlbumButtonIsArtworkBesideTitleAndYear)
+{
+    const ENArtistPtr artist = std::make_shared<ENArtist>(QStringLiteral("AR0000000000000001"), QStringLiteral("Fox & Fable"));
+    AlbumButton button(QRectF(0, 73, 300, 90), sampleAlbum(), artist);
+    EXPECT_EQ(button.geometry(), QRect(0, 73, 300, 90));
+    EXPECT_EQ(button.artworkView()->geometry(), QRect(0, 0, 90, 90));
+    EXPECT_EQ(button.artworkView()->imageScaling(), AsyncImageView::ImageScaling::ProportionallyUpOrDown);
+    EXPECT_FALSE(button.artworkView()->enableInteraction());
+    EXPECT_EQ(button.artworkView()->requestedUrl(), sampleAlbum()->largeArtworkUrl());
+    EXPECT_EQ(button.titleLabel()->geometry(), QRect(95, 5, 200, 60));
+    EXPECT_EQ(button.titleLabel()->text(), QStringLiteral("Paper Hearts"));
+    EXPECT_EQ(button.titleLabel()->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(button.yearLabel());
+    EXPECT_EQ(button.yearLabel()->geometry(), QRect(95, 65, 200, 20));
+    EXPECT_EQ(button.yearLabel()->text(), QStringLiteral("2009"));
+    EXPECT_EQ(button.glass()->geometry(), QRect(0, 0, 300, 90));
+    const QPixmap chevron = button.chevronView()->pixmap();
+    ASSERT_FALSE(chevron.isNull());
+    const QSize size = (QSizeF(chevron.size()) / chevron.devicePixelRatio()).toSize();
+    EXPECT_EQ(button.chevronView()->geometry(), QRect(150 - size.width() / 2, 45 - size.height() / 2, size.width(), size.height()));
+    EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Paper Hearts, 2009"));
+
+    // Without a year there is no year label; a fractional frame lays out in whole points.
+    AlbumButton noYear(QRectF(0, 0, 300.7, 90.9), sampleAlbum(false), artist);
+    EXPECT_FALSE(noYear.yearLabel());
+    EXPECT_EQ(noYear.artworkView()->geometry(), QRect(0, 0, 90, 90));
+    EXPECT_EQ(noYear.titleLabel()->geometry(), QRect(95, 5, 200, 60));
+    EXPECT_EQ(noYear.glass()->geometry(), noYear.rect());
+
+    // A long title is cut to the label with the whole of it in the tooltip.
+    QJsonObject longFields{{QStringLiteral("collectionName"), QString(QStringLiteral("A Very Long Album Title ")).repeated(8)}};
+    AlbumButton longTitle(QRectF(0, 0, 300, 90), std::make_shared<OVAlbumiTunes>(longFields), artist);
+    EXPECT_TRUE(longTitle.titleLabel()->text().endsWith(QChar(0x2026)));
+    EXPECT_FALSE(longTitle.titleLabel()->toolTip().isEmpty());
+}
+
+TEST_F(ButtonWindow, TopHitsShowsTheArtistsPictureWithoutDownloadingIt)
+{
+    const ENArtistPtr artist = std::make_shared<ENArtist>(QStringLiteral("AR0000000000000001"), QStringLiteral("Fox & Fable"));
+    const auto topHits = std::make_shared<OVAlbumTopSongsiTunes>(artist->name());
+    ASSERT_TRUE(topHits->largeArtworkUrl().isEmpty());
+
+    // Without the application's image store: an empty square.
+    AlbumButton alone(QRectF(0, 0, 300, 90), topHits, artist);
+    EXPECT_EQ(alone.artworkView()->imageScaling(), AsyncImageView::ImageScaling::None);
+    EXPECT_TRUE(alone.artworkView()->image().isNull());
+    EXPECT_FALSE(alone.artworkView()->isLoading());
+
+    LMLumoraMusicOSXAppDelegate delegate;
+    delegate.awakeFromNib();
+    delegate.applicationDidFinishLaunching();
+    ENArtistImageStore* store = delegate.artistImageStore();
+    ASSERT_TRUE(store);
+    AlbumButton nothingStored(QRectF(0, 0, 300, 90), topHits, artist);
+    EXPECT_TRUE(nothingStored.artworkView()->image().isNull());
+    EXPECT_FALSE(nothingStored.artworkView()->isLoading());
+
+    QImage picture(400, 400, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    store->setImage(picture, ENArtistImageStore::itemValue(artist));
+    AlbumButton pictured(QRectF(0, 0, 300, 90), topHits, artist);
+    EXPECT_EQ(pictured.artworkView()->image().size(), QSize(100, 100));
+    EXPECT_FALSE(pictured.artworkView()->isLoading());
+}
+
+TEST_F(ButtonWindow, ThePointerMovesAnAlbumButtonThroughItsStates)
+{
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
+    auto* button = new AlbumButton(QRectF(0, 0, 300, 90), sampleAlbum(), nullptr);
+    show(button);
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+    QWindow* handle = window.windowHandle();
+    const auto state = [&] {
+        return std::make_pair(button->alphaValue(), button->isGlassShown() && !button->chevronView()->isHidden());
+    };
+    QTest::mouseMove(handle, middleOf(button));
+    EXPECT_EQ(state(), std::make_pair(1.0, true)) << "hovered";
+    QTest::mousePress(handle, Qt::LeftButton, {}, middleOf(button));
+    EXPECT_EQ(state(), std::make_pair(0.8, false)) << "pressed";
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, middleOf(button));
+    EXPECT_EQ(state(), std::make_pair(1.0, false)) << "released";
+    QTest::mouseMove(handle, QPoint(390, 290));
+    QTest::mouseMove(handle, middleOf(button));
+    EXPECT_EQ(state(), std::make_pair(1.0, true)) << "hovered again";
+    // The page sets the opened button's alpha, which takes the glass away.
+    button->setAlphaValue(1.0);
+    EXPECT_EQ(state(), std::make_pair(1.0, false));
 }
 
 } // namespace
