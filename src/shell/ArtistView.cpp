@@ -9,6 +9,10 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SchemeHandlerLookup.h"
 #include "platform/UrlOpener.h"
+#include "player/AppleStore.h"
+#include "player/OVPlayer.h"
+#include "shell/AlbumButton.h"
+#include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/VideoButton.h"
 #include "shell/common/ColoredView.h"
 #include "shell/common/FlippedView.h"
@@ -661,13 +665,95 @@ void ArtistView::resetView(QWidget* view, bool resetWidth, bool resetHeight)
     view->resize(resetWidth ? 150 : view->width(), resetHeight ? 150 : view->height());
 }
 
+QString ArtistView::noMusicMessage()
+{
+    const QString plain = QStringLiteral("No music was found for this artist.");
+    const AppleStorePtr store = AppleStore::currentStore();
+    if (store && store->musicAvailable()) {
+        return plain;
+    }
+    return plain
+        + QStringLiteral(" This might be because iTunes music is limited in your country.\r\n\r\nTry changing your iTunes "
+                         "Store country settings in Preferences (in the Lumora Music menu in the top left). Try setting it "
+                         "to the US store if your country doesn't seem to work.");
+}
+
 void ArtistView::loadAlbums()
 {
-    // The album search arrives with the player room; the strip waits for it.
     albumsLabel_->setText(QStringLiteral("Loading..."));
     albumsLabel_->show();
     resetView(albumsView_, false, true);
+    albums_.clear();
     layoutPage();
+    // A change of store country before any artist was shown has nothing to search for.
+    if (!artist_) {
+        return;
+    }
+    const QString message = noMusicMessage();
+    const AppleStorePtr store = AppleStore::currentStore();
+    // The handlers hold on to the page only as long as it lives.
+    QPointer<ArtistView> page(this);
+    OVPlayer::searchAlbums(
+        artist_, store ? store->code() : QString(), 50,
+        [page, message](const OVAlbumList& albums, const ENArtistPtr& artist) {
+            if (page) {
+                page->onAlbumsLoaded(albums, artist, message);
+            }
+        },
+        [page, message](const LMError&, const ENArtistPtr& artist) {
+            if (page) {
+                page->onAlbumsFailed(artist, message);
+            }
+        });
+}
+
+void ArtistView::onAlbumsLoaded(const OVAlbumList& albums, const ENArtistPtr& artist, const QString& message)
+{
+    if (!artist || artist != artist_) {
+        return;
+    }
+    albumsLabel_->setHidden(!albums.isEmpty());
+    albumsLabel_->setText(message);
+    albums_ = albums;
+    const int width = albumsView_->width();
+    for (int i = 0; i < albums_.size(); ++i) {
+        auto* button = new AlbumButton(QRectF(0, 73 + 110 * i, width, 90), albums_.at(i), artist_, albumsView_);
+        // The first place of the album, should the same one stand twice.
+        setTag(button, int(albums_.indexOf(albums_.at(i))));
+        connect(button, &QAbstractButton::clicked, this, [this, button] { onAlbumSelected(button); });
+        button->show();
+    }
+    albumsView_->resize(width, std::max(73 + 110 * int(albums_.size()), 250));
+    layoutPage();
+}
+
+void ArtistView::onAlbumsFailed(const ENArtistPtr& artist, const QString& message)
+{
+    if (!artist || artist != artist_) {
+        return;
+    }
+    albumsLabel_->setText(message);
+    albumsLabel_->show();
+    albumsView_->resize(albumsView_->width(), 250);
+    layoutPage();
+}
+
+void ArtistView::onAlbumSelected(QAbstractButton* button)
+{
+    auto* album = qobject_cast<AlbumButton*>(button);
+    if (!album) {
+        return;
+    }
+    album->setAlphaValue(1.0);
+    const int index = tag(album);
+    LMLumoraMusicOSXAppDelegate* delegate = LMLumoraMusicOSXAppDelegate::shared();
+    if (index < 0 || index >= albums_.size() || !delegate) {
+        return;
+    }
+    // Held here: showing the album page may start another search of this page's artist.
+    const OVAlbumPtr chosen = albums_.at(index);
+    const ENArtistPtr artist = artist_;
+    delegate->showAlbum(chosen, artist);
 }
 
 void ArtistView::youtubeVideosReceived(YoutubeMusicSearchRequest* request, const YoutubeVideoList& withVideos,
@@ -717,12 +803,8 @@ void ArtistView::onVideoSelected(QAbstractButton* button)
     if (index < 0 || index >= videos_.size()) {
         return;
     }
-    pausePlayer();
+    OVPlayer::sharedPlayer().pause();
     UrlOpener::shared().openUrlFromReply(QUrl(videos_.at(index)->directUrl()));
-}
-
-void ArtistView::pausePlayer()
-{
 }
 
 // --- Favourite toggle --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NotificationObserver.h"
+#include "player/OVAlbum.h"
 #include "shell/common/AsyncImageViewDelegate.h"
 #include "shell/common/BaseContentView.h"
 #include "webservices/echonest/ENArticle.h"
@@ -77,6 +78,7 @@ public:
     QTextBrowser* linksWebView() const { return linksWebView_; }
     QScrollArea* scrollView() const { return scrollView_; }
 
+    const OVAlbumList& albums() const { return albums_; }
     const YoutubeVideoList& videos() const { return videos_; }
     YoutubeMusicSearchRequest* youtubeSearchRequest() const { return youtubeSearchRequest_.get(); }
     // Absent while loading.
@@ -110,7 +112,14 @@ public:
 
     void updateFavButton();
     void onAddFav();
+    // Starts the album search of the shown artist in the current store; also what a change
+    // of store country does.
     void loadAlbums();
+    // The no-music message for the current store.
+    static QString noMusicMessage();
+    void onAlbumsLoaded(const OVAlbumList& albums, const ENArtistPtr& artist, const QString& message);
+    void onAlbumsFailed(const ENArtistPtr& artist, const QString& message);
+    void onAlbumSelected(QAbstractButton* button);
 
     void echoNestArtistBiographySearchFinished(const QVariantMap& result);
     void echoNestArtistURLRequestFinished(const QVariantMap& result);
@@ -146,8 +155,6 @@ private:
     void detachVideoSearch();
     // The favourite store arrives with the favourites; until then no artist is one.
     bool isFavoriteArtist() const;
-    // The shared player arrives with the player room; until then there is nothing to pause.
-    void pausePlayer();
 
     ENArtistPtr artist_;
     std::shared_ptr<ENAPIController> controller_;
@@ -174,6 +181,7 @@ private:
     QLabel* albumsHeading_ = nullptr;
     QLabel* albumsLabel_ = nullptr;
 
+    OVAlbumList albums_;
     YoutubeVideoList videos_;
     std::unique_ptr<YoutubeMusicSearchRequest> youtubeSearchRequest_;
     std::optional<ENArticleList> blogs_;

@@ -5,6 +5,11 @@
 #include "platform/BuildSettings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SchemeHandlerLookup.h"
+#include "platform/UserDefaults.h"
+#include "player/AppleStore.h"
+#include "player/OVAlbumTopSongsiTunes.h"
+#include "player/OVPlayer.h"
+#include "shell/AlbumButton.h"
 #include "shell/ArtistView.h"
 #include "shell/TextBrowserLinks.h"
 #include "shell/VideoButton.h"
@@ -22,6 +27,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -91,6 +99,25 @@ QByteArray feedOf(int count, const QString& origin)
     return feed + "</feed>";
 }
 
+// The store's album search answer: the artist's albums, with artwork on the peer.
+QByteArray albumsReply(const QString& artist, int count, const QString& origin)
+{
+    QJsonArray results;
+    for (int i = 0; i < count; ++i) {
+        results.append(QJsonObject{
+            {QStringLiteral("wrapperType"), QStringLiteral("collection")},
+            {QStringLiteral("collectionType"), QStringLiteral("Album")},
+            {QStringLiteral("artistName"), artist},
+            {QStringLiteral("collectionName"), QStringLiteral("Record %1").arg(i)},
+            {QStringLiteral("collectionId"), 1000 + i},
+            {QStringLiteral("artworkUrl100"), origin + QStringLiteral("/art/%1/100x100bb.jpg").arg(i)},
+            {QStringLiteral("releaseDate"), QStringLiteral("%1-05-18T07:00:00Z").arg(2001 + i)},
+        });
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("resultCount"), count}, {QStringLiteral("results"), results}})
+        .toJson(QJsonDocument::Compact);
+}
+
 // Whether links of a scheme have a handler, as the test says.
 class SchemeHandlers : public SchemeHandlerLookup {
 public:
@@ -99,6 +126,8 @@ public:
     bool hasHandlerForScheme(const QString& scheme) const override { return handled.contains(scheme); }
     QStringList handled;
 };
+
+const QByteArray kAlbumSearchPath = "/WebObjects/MZStoreServices.woa/wa/wsSearch";
 
 class ArtistPage : public ::testing::Test {
 protected:
@@ -113,6 +142,8 @@ protected:
         peer.setResponder([this](const http::HttpRequest& request) { return respond(request); });
         BuildSettings::setOverride(settings::EchonestBaseUrl, metadata.url(QStringLiteral("/api/v4/")));
         BuildSettings::setOverride(settings::YoutubeBaseUrl, peer.url(QString()));
+        store.setResponder([this](const http::HttpRequest& request) { return storeReply(request); });
+        BuildSettings::setOverride(settings::ItunesBaseUrl, store.url(QString()));
         controller = ENAPIController::create();
         page = std::make_unique<ArtistView>();
         page->setEchoNestAPIController(controller);
@@ -137,6 +168,39 @@ protected:
             return LoopbackHttpPeer::Reply::ok(thumbnail, "image/jpeg");
         }
         return LoopbackHttpPeer::Reply::withStatus(404);
+    }
+
+    LoopbackHttpPeer::Reply storeReply(const http::HttpRequest& request)
+    {
+        if (request.path() == kAlbumSearchPath) {
+            const QString term = request.query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded);
+            return albumsReplyFor ? albumsReplyFor(term) : albumsFor(term, 0);
+        }
+        if (request.path().startsWith("/art/")) {
+            return LoopbackHttpPeer::Reply::ok(thumbnail, "image/jpeg");
+        }
+        return LoopbackHttpPeer::Reply::withStatus(404);
+    }
+
+    LoopbackHttpPeer::Reply albumsFor(const QString& artist, int count)
+    {
+        return LoopbackHttpPeer::Reply::ok(albumsReply(artist, count, store.url(QString())), "text/javascript; charset=utf-8");
+    }
+
+    int albumSearches() const
+    {
+        int count = 0;
+        for (const http::HttpRequest& request : store.requests()) {
+            count += request.path() == kAlbumSearchPath;
+        }
+        return count;
+    }
+
+    QList<AlbumButton*> albumButtons() const
+    {
+        QList<AlbumButton*> buttons = page->albumsView()->findChildren<AlbumButton*>(Qt::FindDirectChildrenOnly);
+        std::sort(buttons.begin(), buttons.end(), [](AlbumButton* a, AlbumButton* b) { return a->y() < b->y(); });
+        return buttons;
     }
 
     // A finished reply of the music-metadata client for the artist, as it posts it.
@@ -185,6 +249,8 @@ protected:
     // The music-metadata replies come from the test itself unless it says otherwise.
     LoopbackHttpPeer metadata;
     LoopbackHttpPeer::Reply metadataReply = LoopbackHttpPeer::Reply::stall();
+    LoopbackHttpPeer store;
+    std::function<LoopbackHttpPeer::Reply(const QString& term)> albumsReplyFor;
     LoopbackHttpPeer::Reply feedReply = LoopbackHttpPeer::Reply::ok("<feed xmlns='http://www.w3.org/2005/Atom'/>");
     QByteArray thumbnail;
     std::shared_ptr<ENAPIController> controller;
@@ -555,13 +621,120 @@ TEST_F(ArtistPage, ClickingAVideoOpensItsWatchPageOnce)
     feedReply = LoopbackHttpPeer::Reply::ok(feedOf(2, peer.url(QString())));
     page->setArtist(makeArtist(QStringLiteral("Fox & Fable")));
     ASSERT_TRUE(waitUntil([&] { return videoButtons().size() == 2; }));
+    // The player pauses first, then the watch page opens.
+    QList<qsizetype> openedWhenPaused;
+    const NotificationObserver paused = NotificationCenter::defaultCenter().addObserver(
+        OVPlayer::stateNotificationName(), nullptr, [&](const Notification&) { openedWhenPaused << urls.opened.size(); });
     VideoButton* second = videoButtons().at(1);
     const QPoint at = second->mapTo(page.get(), second->rect().center());
     QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(waitUntil([&] { return !urls.opened.isEmpty(); }));
     test::spin(50);
     EXPECT_EQ(urls.opened, QList<QUrl>{QUrl(peer.url(QStringLiteral("/watch?v=1")))});
+    EXPECT_EQ(openedWhenPaused, QList<qsizetype>{0});
     EXPECT_EQ(second->alphaValue(), 1.0);
+}
+
+// --- Albums ------------------------------------------------------------------------------------
+
+TEST_F(ArtistPage, TheAlbumsStripListsTopHitsFirstThenTheStoresAlbums)
+{
+    albumsReplyFor = [this](const QString& term) { return albumsFor(term, 2); };
+    page->setArtist(makeArtist(QStringLiteral("Fox & Fable")));
+    EXPECT_EQ(page->albumsLabel()->text(), QStringLiteral("Loading..."));
+    EXPECT_TRUE(page->albumsLabel()->isVisible());
+    EXPECT_EQ(page->albumsView()->height(), 150);
+    ASSERT_TRUE(waitUntil([&] { return page->albums().size() == 3; }));
+    ASSERT_EQ(albumSearches(), 1);
+    const QUrlQuery asked = store.requests().first().query();
+    EXPECT_EQ(asked.queryItemValue(QStringLiteral("limit")), QStringLiteral("50"));
+    EXPECT_EQ(asked.queryItemValue(QStringLiteral("country")), AppleStore::currentStore()->code());
+
+    EXPECT_TRUE(page->albumsLabel()->isHidden());
+    EXPECT_EQ(page->albumsView()->height(), 403);
+    const QList<AlbumButton*> buttons = albumButtons();
+    ASSERT_EQ(buttons.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(buttons.at(i)->geometry(), QRect(0, 73 + 110 * i, 300, 90));
+        EXPECT_EQ(ArtistView::tag(buttons.at(i)), i);
+        EXPECT_EQ(buttons.at(i)->album(), page->albums().at(i));
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<OVAlbumTopSongsiTunes>(page->albums().first()));
+    EXPECT_EQ(buttons.at(1)->titleLabel()->text(), QStringLiteral("Record 0"));
+    EXPECT_TRUE(waitUntil([&] { return !buttons.at(1)->artworkView()->image().isNull(); }));
+}
+
+TEST_F(ArtistPage, WithoutAlbumsTheStripSaysSoAndPointsAtTheStoreSettings)
+{
+    const QString plain = QStringLiteral("No music was found for this artist.");
+    struct Case {
+        const char* name;
+        const char* storeCode;
+        int albums;
+        int status;
+        bool hint;
+        int height;
+    };
+    const Case cases[] = {
+        {"no albums", "us", 0, 200, false, 250},
+        {"a failed search", "us", 2, 500, false, 250},
+        {"a store without music", "ch", 0, 200, true, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standard().setString(QLatin1String(c.storeCode), AppleStore::StoreDefaultsKey);
+        albumsReplyFor = [&](const QString& term) {
+            return c.status == 200 ? albumsFor(term, c.albums)
+                                   : LoopbackHttpPeer::Reply::withStatus(c.status);
+        };
+        page->setArtist(makeArtist(QStringLiteral("Fox & Fable")));
+        ASSERT_TRUE(waitUntil([&] { return page->albumsLabel()->text() != QStringLiteral("Loading..."); }));
+        EXPECT_TRUE(page->albumsLabel()->isVisible());
+        EXPECT_EQ(page->albumsView()->height(), c.height);
+        EXPECT_TRUE(albumButtons().isEmpty());
+        const QString text = page->albumsLabel()->text();
+        EXPECT_TRUE(text.startsWith(plain));
+        EXPECT_EQ(text.contains(QStringLiteral("Try changing your iTunes Store country settings in Preferences")), c.hint);
+    }
+    UserDefaults::standard().setString(QStringLiteral("ch"), AppleStore::StoreDefaultsKey);
+    EXPECT_EQ(ArtistView::noMusicMessage(),
+              plain + QStringLiteral(" This might be because iTunes music is limited in your country.\r\n\r\nTry changing "
+                                     "your iTunes Store country settings in Preferences (in the Lumora Music menu in the top "
+                                     "left). Try setting it to the US store if your country doesn't seem to work."));
+}
+
+TEST_F(ArtistPage, AChangeOfStoreSearchesAgainOnlyForAShownArtist)
+{
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("iTunesStoreChanged"), nullptr);
+    test::spin(100); // no search follows
+    EXPECT_EQ(albumSearches(), 0);
+
+    albumsReplyFor = [this](const QString& term) { return albumsFor(term, 1); };
+    page->setArtist(makeArtist(QStringLiteral("Fox & Fable")));
+    ASSERT_TRUE(waitUntil([&] { return albumButtons().size() == 2; }));
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("iTunesStoreChanged"), nullptr);
+    EXPECT_TRUE(albumButtons().isEmpty());
+    EXPECT_EQ(page->albumsLabel()->text(), QStringLiteral("Loading..."));
+    ASSERT_TRUE(waitUntil([&] { return albumButtons().size() == 2; }));
+    EXPECT_EQ(albumSearches(), 2);
+}
+
+TEST_F(ArtistPage, AnEarlierArtistsAlbumsAreNotShown)
+{
+    // The first artist's answer is held until the second artist's page is up.
+    albumsReplyFor = [this](const QString& term) {
+        const LoopbackHttpPeer::Reply reply = albumsFor(term, term == QStringLiteral("First") ? 4 : 1);
+        return term == QStringLiteral("First") ? LoopbackHttpPeer::Reply::held(reply) : reply;
+    };
+    page->setArtist(makeArtist(QStringLiteral("First")));
+    ASSERT_TRUE(waitUntil([&] { return store.heldCount() == 1; }));
+    page->setArtist(makeArtist(QStringLiteral("Second")));
+    ASSERT_TRUE(waitUntil([&] { return page->albums().size() == 2; }));
+    store.releaseAll();
+    test::spin(200); // the first artist's albums arrive and are dropped
+    EXPECT_EQ(page->albums().size(), 2);
+    EXPECT_EQ(albumButtons().size(), 2);
 }
 
 // --- Favourites and sharing --------------------------------------------------------------------
