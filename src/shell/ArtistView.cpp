@@ -819,7 +819,7 @@ void ArtistView::updateFavButton()
     const bool favorite = artist_ && isFavoriteArtist();
     const QString caption = favorite ? RemoveFromFavoritesCaption : AddToFavoritesCaption;
     favLabel_->setText(caption);
-    favButton_->setText(favorite ? QStringLiteral("\u2605") : QStringLiteral("\u2606"));
+    favButton_->setText(favorite ? QStringLiteral("\u2665") : QStringLiteral("\u2661"));
     favButton_->setAccessibleName(QString(caption).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     favButton_->setEnabled(artist_ != nullptr);
 }
