@@ -142,6 +142,10 @@ TEST_F(VideoFeed, TheArtistPagesLinksLeadToPagesOnLoopback)
         targets << server->origin() + path;
     }
     ASSERT_FALSE(targets.isEmpty());
+    // The streaming sites' searches, as the page writes them.
+    for (const QString& site : {settings::RdioBaseUrl, settings::MogBaseUrl, settings::RhapsodyBaseUrl}) {
+        targets << BuildSettings::value(site) + QStringLiteral("/#/search/Fox%20%26%20Fable");
+    }
     for (const QString& target : targets) {
         const auto [status, type, body] = get(target);
         EXPECT_EQ(status, 200) << target.toStdString();
