@@ -1,10 +1,9 @@
 #include "graph/model/LMGraphNode.h"
 
+#include "platform/ArchiveVariant.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 
-#include <QPointF>
-#include <QSizeF>
 
 namespace lumora {
 
@@ -82,95 +81,6 @@ QString LMGraphNode::description() const
 
 namespace {
 
-// An attribute as an archive value; none for what an archive cannot hold.
-std::optional<ArchiveValue> archiveValueOf(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return ArchiveValue::text(value.toString());
-    case QMetaType::Bool:
-        return ArchiveValue::boolean(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return ArchiveValue::integer(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return ArchiveValue::real(value.toDouble());
-    case QMetaType::QPointF:
-    case QMetaType::QPoint:
-        return ArchiveValue::point(value.toPointF());
-    case QMetaType::QSizeF:
-    case QMetaType::QSize:
-        return ArchiveValue::size(value.toSizeF());
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        ArchiveValue::List list;
-        for (const QVariant& element : value.toList()) {
-            if (auto archived = archiveValueOf(element)) {
-                list.append(*archived);
-            }
-        }
-        return ArchiveValue::list(list);
-    }
-    case QMetaType::QVariantMap: {
-        ArchiveValue::Dictionary dictionary;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            if (auto archived = archiveValueOf(it.value())) {
-                dictionary.insert(it.key(), *archived);
-            }
-        }
-        return ArchiveValue::dictionary(dictionary);
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-QVariant variantOf(const ArchiveValue& value)
-{
-    switch (value.type()) {
-    case ArchiveValue::Type::Text:
-        return *value.toText();
-    case ArchiveValue::Type::Integer:
-        return *value.toInteger();
-    case ArchiveValue::Type::Real:
-        return *value.toReal();
-    case ArchiveValue::Type::Boolean:
-        return *value.toBoolean();
-    case ArchiveValue::Type::Point:
-        return *value.toPoint();
-    case ArchiveValue::Type::Size:
-        return *value.toSize();
-    case ArchiveValue::Type::List: {
-        QVariantList list;
-        for (const ArchiveValue& element : value.toList()) {
-            const QVariant converted = variantOf(element);
-            if (converted.isValid()) {
-                list.append(converted);
-            }
-        }
-        return list;
-    }
-    case ArchiveValue::Type::Dictionary: {
-        QVariantMap map;
-        const ArchiveValue::Dictionary dictionary = value.toDictionary();
-        for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
-            const QVariant converted = variantOf(it.value());
-            if (converted.isValid()) {
-                map.insert(it.key(), converted);
-            }
-        }
-        return map;
-    }
-    default:
-        return {};
-    }
-}
-
 ArchiveValue edgeReferences(const QList<LMGraphEdgePtr>& edges)
 {
     ArchiveValue::List list;
@@ -198,7 +108,7 @@ void LMGraphNode::encodeWithCoder(KeyedArchiver& coder) const
     if (hasName()) {
         coder.encodeText(QStringLiteral("name"), name_);
     }
-    coder.encodeValue(QStringLiteral("attributes"), archiveValueOf(attributes_).value_or(ArchiveValue()));
+    coder.encodeValue(QStringLiteral("attributes"), archiveValueFromVariant(attributes_).value_or(ArchiveValue()));
     coder.encodeValue(QStringLiteral("incomingEdges"), edgeReferences(incomingEdges_));
     coder.encodeValue(QStringLiteral("outgoingEdges"), edgeReferences(outgoingEdges_));
 }
@@ -206,7 +116,7 @@ void LMGraphNode::encodeWithCoder(KeyedArchiver& coder) const
 bool LMGraphNode::initWithCoder(KeyedUnarchiver& coder)
 {
     name_ = coder.decodeText(QStringLiteral("name")).value_or(QString());
-    attributes_ = variantOf(coder.decodeValue(QStringLiteral("attributes"))).toMap();
+    attributes_ = variantFromArchiveValue(coder.decodeValue(QStringLiteral("attributes"))).toMap();
     incomingEdges_ = edgesOf(coder.decodeValue(QStringLiteral("incomingEdges")));
     outgoingEdges_ = edgesOf(coder.decodeValue(QStringLiteral("outgoingEdges")));
     return true;

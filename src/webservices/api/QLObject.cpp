@@ -1,5 +1,9 @@
 #include "webservices/api/QLObject.h"
 
+#include "platform/ArchiveVariant.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+
 namespace lumora {
 
 QLObject::QLObject() = default;
@@ -42,6 +46,17 @@ QLObjectPtr QLObject::fromVariant(const QVariant& value)
         return nullptr;
     }
     return value.value<QLObjectPtr>();
+}
+
+void QLObject::encodeWithCoder(KeyedArchiver& coder) const
+{
+    coder.encodeValue(QStringLiteral("attributes"), archiveValueFromVariant(attributes_).value_or(ArchiveValue()));
+}
+
+bool QLObject::initWithCoder(KeyedUnarchiver& coder)
+{
+    assign(variantFromArchiveValue(coder.decodeValue(QStringLiteral("attributes"))).toMap());
+    return true;
 }
 
 } // namespace lumora

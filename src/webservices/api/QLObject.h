@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/KeyedArchiving.h"
 #include "webservices/api/QLQuillet.h"
 
 #include <QMetaType>
@@ -17,11 +18,13 @@ using QLObjectPtr = std::shared_ptr<QLObject>;
 
 // A model object over one decoded JSON dictionary. Converted values travel as a QLObjectPtr
 // inside a QVariant (subclasses too, pointed at through their base).
-class QLObject {
+//
+// Archive: "attributes" alone; compactness is derived again when it is read.
+class QLObject : public KeyedArchiving {
 public:
     QLObject();
     explicit QLObject(QVariantMap dictionary);
-    virtual ~QLObject();
+    ~QLObject() override;
 
     // Keeps the dictionary; the object is compact exactly when its "compact" member is true.
     void assign(QVariantMap dictionary);
@@ -71,6 +74,10 @@ public:
 
     // The object inside a converted value, or null.
     static QLObjectPtr fromVariant(const QVariant& value);
+
+    QString archiveClassName() const override { return QStringLiteral("QLObject"); }
+    void encodeWithCoder(KeyedArchiver& coder) const override;
+    bool initWithCoder(KeyedUnarchiver& coder) override;
 
 private:
     QVariantMap attributes_;

@@ -3,6 +3,8 @@
 #include "webservices/api/QLObject.h"
 
 #include "platform/ApplicationInfo.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/Wait.h"
 
@@ -298,4 +300,23 @@ TEST(QLObject, TypedLookupsOfItsAttributes)
     EXPECT_EQ(object.collectionForKey<QLObject>(QStringLiteral("items")).size(), 2);
     EXPECT_TRUE(object.collectionForKey<QLObject>(QStringLiteral("one")).isEmpty());
     EXPECT_EQ(QLObject::fromVariant(object.objectForKey<QLObject>(QStringLiteral("one")))->objectForKey(QStringLiteral("c")).toInt(), 4);
+}
+
+TEST(QLObject, ArchivesItsAttributesAndDerivesCompactnessAgain)
+{
+    const auto original = std::make_shared<QLObject>(QJsonDocument::fromJson(
+        R"({"compact":true,"name":"Air","plays":3,"gone":null,"tags":["a",{"b":1.5}]})").toVariant().toMap());
+    KeyedUnarchiver unarchiver;
+    unarchiver.allowClass<QLObject>(QStringLiteral("QLObject"));
+    ASSERT_TRUE(unarchiver.load(KeyedArchiver::archivedData(ArchiveValue::object(original))));
+    const auto read = unarchiver.decodeRootObject().toObjectOf<QLObject>();
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->isCompact());
+    EXPECT_EQ(read->objectForKey(QStringLiteral("name")).toString(), QStringLiteral("Air"));
+    EXPECT_EQ(read->objectForKey(QStringLiteral("plays")).toInt(), 3);
+    EXPECT_TRUE(read->attributes().contains(QStringLiteral("gone")));
+    EXPECT_TRUE(read->objectForKey(QStringLiteral("gone")).isNull());
+    const QVariantList tags = read->objectForKey(QStringLiteral("tags")).toList();
+    ASSERT_EQ(tags.size(), 2);
+    EXPECT_DOUBLE_EQ(tags.at(1).toMap().value(QStringLiteral("b")).toDouble(), 1.5);
 }
