@@ -75,8 +75,10 @@ TEST_F(StringLocalisation, UnreadableTableCountsAsMissing)
     EXPECT_EQ(localisedStringForKey(QStringLiteral("Greeting")), QStringLiteral("Hello"));
 }
 
-TEST_F(StringLocalisation, ShippedTableHoldsTheCalloutText)
+TEST_F(StringLocalisation, ShippedTableHasNoCalloutTextOfItsOwn)
 {
+    // The callout's text is not known: the table leaves the key out and the callout shows an
+    // empty label, never the key.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    EXPECT_FALSE(localisedStringForKey(QStringLiteral("CrossSellCallout")).isEmpty());
+    EXPECT_EQ(localisedStringForKey(QStringLiteral("CrossSellCallout")), QString());
 }

@@ -18,7 +18,6 @@
 #include "shell/common/Popover.h"
 #include "shell/common/RoundedBox.h"
 #include "foundation/strings/StringFlattenHTML.h"
-#include "foundation/strings/StringLocalisation.h"
 #include "shell/common/TextFieldFontAutosizing.h"
 #include "shell/common/TextFieldStaticCreation.h"
 #include "shell/common/ZRScrollView.h"
@@ -156,12 +155,12 @@ TEST(CommonViewsGallery, ShowsEveryView)
     ASSERT_FALSE(cover->image().isNull());
 
     // A callout text shrunk to its field.
-    caption(QStringLiteral("resizeForFontSize + localisedStringForKey"), QRect(600, 80, 320, 16), &window);
+    caption(QStringLiteral("resizeForFontSize"), QRect(600, 80, 320, 16), &window);
     auto* calloutBox = new ColoredView(QRect(600, 100, 300, 60), &window);
     calloutBox->setBackgroundColor(QColor(250, 245, 200));
     QLabel* callout = initStaticWithFrame(QRect(8, 6, 284, 48), Qt::black, Fonts::systemFont(24), 0, calloutBox);
     callout->setWordWrap(true);
-    callout->setText(localisedStringForKey(QStringLiteral("CrossSellCallout")));
+    callout->setText(QStringLiteral("A long text in a large font, shrunk a point at a time until it fits its field"));
     resizeForFontSize(callout);
 
     caption(QStringLiteral("LimitedTextFieldFormatter (max 20)"), QRect(600, 170, 300, 16), &window);
