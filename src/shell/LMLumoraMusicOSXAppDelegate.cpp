@@ -9,12 +9,16 @@
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
 #include "platform/UrlOpener.h"
+#include "player/ItunesLinkRequest.h"
 #include "player/AppleStore.h"
 #include "player/OVPlayer.h"
+#include "shell/AboutViewController.h"
 #include "shell/AlbumView.h"
 #include "shell/AutocompleteViewController.h"
 #include "shell/ArtistView.h"
 #include "shell/LumoraWindow.h"
+#include "shell/PreferencesViewController.h"
+#include "shell/PromoteViewController.h"
 #include "shell/common/BaseContentView.h"
 #include "shell/common/HelpViewController.h"
 #include "shell/favorites/Favorite.h"
@@ -109,6 +113,10 @@ LMLumoraMusicOSXAppDelegate::LMLumoraMusicOSXAppDelegate(QObject* parent)
 
 LMLumoraMusicOSXAppDelegate::~LMLumoraMusicOSXAppDelegate()
 {
+    // Their windows stand above the main window: they go first.
+    promoteWindow_.reset();
+    preferencesController_.reset();
+    aboutController_.reset();
     suggestObserver_.reset();
     favoritesOverlay_.reset();
     if (window_) {
@@ -185,6 +193,7 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
     watchApplicationState();
 
     QTimer::singleShot(500, this, &LMLumoraMusicOSXAppDelegate::checkInternet);
+    QTimer::singleShot(90000, this, &LMLumoraMusicOSXAppDelegate::showCrosspromote);
     makeFavoritesOverlay();
 }
 
@@ -507,10 +516,40 @@ void LMLumoraMusicOSXAppDelegate::onHelp(QObject* sender)
 
 void LMLumoraMusicOSXAppDelegate::onAbout()
 {
+    if (aboutController_ && aboutController_->window()) {
+        QWidget* about = aboutController_->window();
+        about->show();
+        about->raise();
+        about->activateWindow();
+        return;
+    }
+    aboutController_ = std::make_unique<AboutViewController>();
 }
 
 void LMLumoraMusicOSXAppDelegate::onPreferences()
 {
+    // A panel still open comes forward; a closed one gives way to a fresh one.
+    if (preferencesController_ && preferencesController_->panel() && preferencesController_->panel()->isVisible()) {
+        QWidget* panel = preferencesController_->panel();
+        panel->raise();
+        panel->activateWindow();
+        return;
+    }
+    preferencesController_.reset();
+    preferencesController_ = std::make_unique<PreferencesViewController>();
+}
+
+void LMLumoraMusicOSXAppDelegate::showCrosspromote()
+{
+    if (promoteWindow_ || !window_) {
+        return;
+    }
+    promoteWindow_ = PromoteViewController::showInWindow(window_.get(), window_->aboutButton(), QStringLiteral("PeoplePromo"), this);
+}
+
+void LMLumoraMusicOSXAppDelegate::onPromotionSelected()
+{
+    ItunesLinkRequest::openDirectly(QUrl(BuildSettings::value(settings::PromotionStoreUrl)));
 }
 
 void LMLumoraMusicOSXAppDelegate::onQueue()
@@ -601,6 +640,16 @@ void LMLumoraMusicOSXAppDelegate::windowDidResize()
 {
     if (favoritesOverlay_) {
         favoritesOverlay_->followMainWindow();
+    }
+    if (promoteWindow_) {
+        promoteWindow_->moveWithWindow(window_.get(), window_->aboutButton());
+    }
+}
+
+void LMLumoraMusicOSXAppDelegate::windowDidMove()
+{
+    if (promoteWindow_) {
+        promoteWindow_->moveWithWindow(window_.get(), window_->aboutButton());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/NotificationObserver.h"
 #include "shell/AutocompleteViewControllerDelegate.h"
 #include "shell/LumoraWindowDelegate.h"
+#include "shell/PromoteViewControllerDelegate.h"
 #include "shell/favorites/FavoritesViewDelegate.h"
 
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@ class QWidget;
 
 namespace lumora {
 
+class AboutViewController;
 class AlbumView;
 class AutocompleteViewController;
 class FavoritesTabWindow;
@@ -40,6 +42,8 @@ class ShareTextSource;
 class GraphView;
 class LumoraWindow;
 class OVAlbum;
+class PreferencesViewController;
+class PromoteViewController;
 
 // The application's delegate: owns the main window, wires the subsystems together at start-up,
 // switches between the four pages (search, map, artist, album) with back and forward, answers
@@ -48,7 +52,8 @@ class LMLumoraMusicOSXAppDelegate : public QObject,
                                     public LumoraWindowDelegate,
                                     public GraphViewHost,
                                     public AutocompleteViewControllerDelegate,
-                                    public FavoritesViewDelegate {
+                                    public FavoritesViewDelegate,
+                                    public PromoteViewControllerDelegate {
     Q_OBJECT
 public:
     explicit LMLumoraMusicOSXAppDelegate(QObject* parent = nullptr);
@@ -114,6 +119,7 @@ public:
     bool windowShouldClose() override;
     void windowWillClose() override;
     void windowDidResize() override;
+    void windowDidMove() override;
     void windowDidMiniaturize() override;
     void windowDidDeminiaturize() override;
 
@@ -153,6 +159,12 @@ public:
     bool canGoForward();
 
     void checkInternet();
+    // The cross-promotion callout, 90 s after start-up unless it was seen before.
+    void showCrosspromote();
+    void onPromotionSelected() override;
+    AboutViewController* aboutController() const { return aboutController_.get(); }
+    PreferencesViewController* preferencesController() const { return preferencesController_.get(); }
+    PromoteViewController* promoteWindow() const { return promoteWindow_.get(); }
 
     bool graphViewWasAnimating() const { return graphViewWasAnimating_; }
 
@@ -175,6 +187,9 @@ private:
     std::unique_ptr<ENArtistImageStore> artistImageStore_;
     std::unique_ptr<AutocompleteViewController> autocompletePopup_;
     std::unique_ptr<HelpViewController> helpViewController_;
+    std::unique_ptr<AboutViewController> aboutController_;
+    std::unique_ptr<PreferencesViewController> preferencesController_;
+    std::unique_ptr<PromoteViewController> promoteWindow_;
     std::unique_ptr<FavoritesTabWindow> favoritesOverlay_;
     // When a favourite was last chosen while the map was shown (invalid: never).
     QElapsedTimer lastFavOpenDate_;

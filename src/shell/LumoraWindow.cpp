@@ -408,4 +408,12 @@ void LumoraWindow::resizeEvent(QResizeEvent* event)
     }
 }
 
+void LumoraWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (delegate_) {
+        delegate_->windowDidMove();
+    }
+}
+
 } // namespace lumora

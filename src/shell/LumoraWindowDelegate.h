@@ -11,6 +11,8 @@ public:
     virtual bool windowShouldClose() = 0;
     virtual void windowWillClose() = 0;
     virtual void windowDidResize() = 0;
+    // The window's place on the screen changed.
+    virtual void windowDidMove() {}
     virtual void windowDidMiniaturize() = 0;
     virtual void windowDidDeminiaturize() = 0;
 };
