@@ -1,5 +1,6 @@
 #include "webservices/usage/KWClient.h"
 
+#include "foundation/strings/LMObjectAdditions.h"
 #include "platform/ApplicationInfo.h"
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
@@ -11,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
+
+#include <typeinfo>
 
 #include <mutex>
 
@@ -98,7 +101,7 @@ void KWClient::track(const QString& event, const QVariant& content, const QVaria
         fields.insert(QStringLiteral("c"), content.toString());
     }
     POST<QVariant>(QStringLiteral("track"), fields, [](const QVariant&) {}, [event](const LMError& error) {
-        LMLog(QStringLiteral("Error posting track for %1, got %2: %3").arg(event, QStringLiteral("LMError"), error.localizedDescription()));
+        LMLog(QStringLiteral("Error posting track for %1, got %2: %3").arg(event, unqualifiedClassName(typeid(error)), error.localizedDescription()));
     });
 }
 
