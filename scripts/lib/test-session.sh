@@ -16,6 +16,8 @@ if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 # intercept_tls_get_addr=0: the leak checker misreads glibc's dynamic TLS blocks and crashes
 # while scanning them at exit (now and then, under load); the blocks stay reachable as heap.
 export ASAN_OPTIONS="intercept_tls_get_addr=0 ${ASAN_OPTIONS:-}"
+# ignore_noninstrumented_modules=1: interceptors called from libraries built without
+# ThreadSanitizer (Qt, GLib, D-Bus, Mesa) are not taken for the program's accesses.
 # die_after_fork=0: the tests start programs through QProcess, which forks the threaded test
 # process and execs at once; ThreadSanitizer would otherwise end the child before the exec.
 export TSAN_OPTIONS="suppressions=$LUMORA_ROOT/scripts/sanitizers/tsan.supp ignore_noninstrumented_modules=1 die_after_fork=0 ${TSAN_OPTIONS:-}"

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ThreadHandOver.h"
 #include "platform/XdgPaths.h"
 #include "foundation/images/LMImageConversion.h"
 #include "foundation/images/LMImageDecoding.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <functional>
 #include <typeinfo>
 #include <cerrno>
 #include <cmath>
@@ -31,6 +33,9 @@ namespace {
 // One writer for each of the sizes the application registers.
 constexpr int kFileWriterThreads = 4;
 constexpr int kFileWriterExpiryMs = 30000;
+// What the file writers hand over through the pool and the semaphore (see ThreadHandOver.h):
+// a token of its own, since a capture cannot be read before its hand-over is taken.
+const char kFileWriteHandOver = 0;
 
 // The middle part of a picture longer than MaxAspectRatio allows, as long as it allows; any
 // other picture as it is.
@@ -255,13 +260,18 @@ void LMImageStore::setImage(const QImage& image, const QVariant& item)
                 // Each file is encoded and written whole before it replaces the old one; the
                 // files are encoded side by side. All are done on return.
                 ++writes;
-                fileWriters_.start([&written, path, picture = picture, size = size] {
+                std::function<void()> write = [&written, path, picture = picture, size = size] {
+                    takeOver(&kFileWriteHandOver); // before the captures are read
                     writeFile(path, picture, size);
+                    handOver(&kFileWriteHandOver);
                     written.release();
-                });
+                };
+                handOver(&kFileWriteHandOver);
+                fileWriters_.start(std::move(write));
             }
         }
         written.acquire(writes);
+        takeOver(&kFileWriteHandOver);
     }
     postItemNotification(ItemImageChangedNotification, item);
 }
