@@ -21,10 +21,10 @@ BlackButton* FavoritesTabBar::makeTab(const QString& title, const QString& name,
     tab->setText(title);
     tab->setObjectName(name);
     tab->setAccessibleName(title);
-    // The bar lives in a window of its own, out of the main window's focus chain: each tab
-    // has its key there (Ctrl+1, 2, 3), and a focused tab takes Space like any button.
+    // The bar lives in a window of its own, which never takes the focus: each tab has its key
+    // in the main window instead (Ctrl+1, 2, 3).
     tab->setToolTip(tr("%1 (Ctrl+%2)").arg(title).arg(index + 1));
-    tab->setFocusPolicy(Qt::TabFocus);
+    tab->setFocusPolicy(Qt::NoFocus);
     return tab;
 }
 

@@ -10,7 +10,8 @@
 namespace lumora {
 
 FavoritesTabWindow::FavoritesTabWindow(QWidget* mainWindow, FavoritesTabBar* tabBar, int stripHeight)
-    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    // It never takes the focus: a click on a tab leaves the main window the active one.
+    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus)
     , mainWindow_(mainWindow)
     , tabBar_(tabBar)
     , stripHeight_(stripHeight)

@@ -107,6 +107,7 @@ TEST_F(FavoritesInWindow, TheTabBarWindowLiesJustAboveTheStripAndFollowsTheWindo
     ASSERT_TRUE(overlay());
     ASSERT_TRUE(waitUntil([&] { return overlay()->isVisible(); }));
     EXPECT_TRUE(overlay()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(overlay()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     EXPECT_EQ(overlay()->tabBar(), window()->favoritesMenuView());
     EXPECT_EQ(overlay()->size(), window()->favoritesMenuView()->size());
     EXPECT_EQ(overlay()->geometry(), expectedOverlayFrame());
