@@ -14,7 +14,7 @@ LUMORA_PACKAGES=(
   # Qt 6.4's Multimedia on Debian 12 plays through GStreamer: the memory source and decoder
   # bins (base), the MPEG-4 demuxer and the PulseAudio sink (good), the AAC decoder (libav).
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-  imagemagick python3
+  imagemagick python3 openssl
 )
 
 lumora_log() { printf '==> %s\n' "$*" >&2; }

@@ -1,5 +1,7 @@
 #include "support/LoopbackHttpPeer.h"
 
+#include "http-server/LoopbackCertificateAuthority.h"
+
 #include "support/Wait.h"
 
 #include <QTcpServer>
@@ -70,9 +72,17 @@ LoopbackHttpPeer::Reply LoopbackHttpPeer::Reply::gzipped() const
     return reply;
 }
 
-LoopbackHttpPeer::LoopbackHttpPeer()
+LoopbackHttpPeer::LoopbackHttpPeer(Transport transport)
     : server_(std::make_unique<http::HttpServer>())
+    , transport_(transport)
 {
+    if (transport_ == Transport::Https) {
+        const http::LoopbackCertificateAuthority& authority = http::LoopbackCertificateAuthority::shared();
+        if (!authority.isValid()) {
+            ADD_FAILURE() << "no loopback certificate authority: " << authority.errorString().toStdString();
+        }
+        server_->useTls(authority.serverConfiguration());
+    }
     server_->setHandler([this](const std::shared_ptr<HttpExchange>& exchange) { handle(exchange); });
     if (!server_->listen(0)) {
         ADD_FAILURE() << "the loopback peer cannot listen: " << server_->errorString().toStdString();
@@ -93,7 +103,8 @@ quint16 LoopbackHttpPeer::port() const
 
 QString LoopbackHttpPeer::url(const QString& pathAndQuery) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery);
+    const QString scheme = transport_ == Transport::Https ? QStringLiteral("https") : QStringLiteral("http");
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(pathAndQuery);
 }
 
 void LoopbackHttpPeer::setDefaultReply(Reply reply)

@@ -46,13 +46,17 @@ public:
 
     using Responder = std::function<Reply(const http::HttpRequest&)>;
 
-    LoopbackHttpPeer();
+    enum class Transport { Http, Https };
+
+    // Https: the peer presents a certificate for 127.0.0.1 from the process's loopback
+    // authority (http::LoopbackCertificateAuthority::shared()), which clients must be told to trust.
+    explicit LoopbackHttpPeer(Transport transport = Transport::Http);
     ~LoopbackHttpPeer();
     LoopbackHttpPeer(const LoopbackHttpPeer&) = delete;
     LoopbackHttpPeer& operator=(const LoopbackHttpPeer&) = delete;
 
     quint16 port() const;
-    // "http://127.0.0.1:<port>" followed by the path (which may carry a query).
+    // "http://127.0.0.1:<port>" (or https) followed by the path (which may carry a query).
     QString url(const QString& pathAndQuery = QStringLiteral("/")) const;
 
     // Every request gets this reply unless a route for its path or the responder says otherwise.
@@ -92,6 +96,7 @@ private:
     static void answer(http::HttpExchange& exchange, const Reply& reply);
 
     std::unique_ptr<http::HttpServer> server_;
+    Transport transport_;
     Reply defaultReply_;
     QList<QPair<QByteArray, Reply>> routes_;
     Responder responder_;

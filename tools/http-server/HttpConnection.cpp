@@ -3,6 +3,7 @@
 #include "http-server/HttpExchange.h"
 #include "http-server/HttpResponse.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 
 namespace lumora::http {
@@ -88,6 +89,7 @@ void HttpConnection::parse()
             return;
         }
         HttpRequest request;
+        request.secure = qobject_cast<QSslSocket*>(socket_) != nullptr;
         const QByteArray head = input_.left(headEnd + 2);
         const qsizetype lineEnd = head.indexOf("\r\n");
         request.requestLine = head.left(lineEnd);

@@ -19,6 +19,7 @@ struct HttpRequest {
     QByteArray rawHeaders;  // every header line with its line ending, without the blank line
     QList<Header> headers;  // in order of arrival; names as sent, values trimmed
     QByteArray body;
+    bool secure = false;    // it came over TLS
 
     // The first value of a header, the name compared case-insensitively; empty when absent.
     QByteArray header(const QByteArray& name) const

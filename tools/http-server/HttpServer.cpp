@@ -2,6 +2,7 @@
 
 #include "http-server/HttpConnection.h"
 
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -11,7 +12,7 @@ HttpServer::HttpServer(QObject* parent)
     : QObject(parent)
     , server_(new QTcpServer(this))
 {
-    connect(server_, &QTcpServer::newConnection, this, &HttpServer::acceptPending);
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::acceptPending);
 }
 
 HttpServer::~HttpServer()
@@ -22,6 +23,19 @@ HttpServer::~HttpServer()
 void HttpServer::setHandler(Handler handler)
 {
     handler_ = std::move(handler);
+}
+
+void HttpServer::useTls(const QSslConfiguration& configuration)
+{
+    if (server_->isListening()) {
+        return;
+    }
+    delete server_;
+    auto* server = new QSslServer(this);
+    server->setSslConfiguration(configuration);
+    server_ = server;
+    tls_ = true;
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this, &HttpServer::acceptPending);
 }
 
 void HttpServer::setBodyLimit(qsizetype bytes)

@@ -3,6 +3,7 @@
 #include "http-server/HttpExchange.h"
 
 #include <QObject>
+#include <QSslConfiguration>
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,8 @@ namespace lumora::http {
 
 // An HTTP/1.1 server on 127.0.0.1 only, living on the thread that made it. Every request goes
 // to the handler as an HttpExchange; keep-alive connections carry one request after another.
+// With a TLS configuration it speaks HTTPS: a connection reaches the handler once its
+// handshake has succeeded.
 class HttpServer : public QObject {
     Q_OBJECT
 
@@ -25,6 +28,10 @@ public:
     void setHandler(Handler handler);
     // Request bodies above this many bytes are refused with 413 (default 64 MiB).
     void setBodyLimit(qsizetype bytes);
+
+    // Before listen(): serve HTTPS with this certificate chain and key.
+    void useTls(const QSslConfiguration& configuration);
+    bool isTls() const { return tls_; }
 
     // Port 0 takes any free port; port() tells which.
     bool listen(quint16 port = 0);
@@ -44,6 +51,7 @@ private:
     void acceptPending();
 
     QTcpServer* server_;
+    bool tls_ = false;
     Handler handler_;
     qsizetype bodyLimit_ = 64 * 1024 * 1024;
     int accepted_ = 0;

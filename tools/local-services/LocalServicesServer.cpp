@@ -1,6 +1,7 @@
 #include "local-services/LocalServicesServer.h"
 
 #include "http-server/HttpServer.h"
+#include "http-server/LoopbackCertificateAuthority.h"
 #include "local-services/EchoNestService.h"
 #include "local-services/PictureHostService.h"
 #include "local-services/PictureService.h"
@@ -21,17 +22,20 @@ LocalServicesServer::LocalServicesServer(std::shared_ptr<const SampleCatalogue> 
     : catalogue_(std::move(catalogue))
     , server_(std::make_unique<http::HttpServer>())
 {
-    server_->setHandler([this](const std::shared_ptr<http::HttpExchange>& exchange) {
-        const http::HttpRequest& request = exchange->request();
-        logLine(redactedRequestLine(request.requestLine));
-        for (const auto& service : services_) {
-            if (service->handles(request)) {
-                service->respond(exchange, origin());
-                return;
-            }
+    server_->setHandler([this](const std::shared_ptr<http::HttpExchange>& exchange) { handle(exchange, origin()); });
+}
+
+void LocalServicesServer::handle(const std::shared_ptr<http::HttpExchange>& exchange, const QString& origin)
+{
+    const http::HttpRequest& request = exchange->request();
+    logLine((request.secure ? QByteArrayLiteral("tls ") : QByteArray()) + redactedRequestLine(request.requestLine));
+    for (const auto& service : services_) {
+        if (service->handles(request)) {
+            service->respond(exchange, origin);
+            return;
         }
-        exchange->respond(http::HttpResponse(404, "not found\n", "text/plain; charset=utf-8"));
-    });
+    }
+    exchange->respond(http::HttpResponse(404, "not found\n", "text/plain; charset=utf-8"));
 }
 
 LocalServicesServer::~LocalServicesServer() = default;
@@ -67,7 +71,39 @@ quint16 LocalServicesServer::port() const
 
 QString LocalServicesServer::errorString() const
 {
-    return server_->errorString();
+    return tlsError_.isEmpty() ? server_->errorString() : tlsError_;
+}
+
+bool LocalServicesServer::listenTls(quint16 port, const QString& folder)
+{
+    authority_ = std::make_unique<http::LoopbackCertificateAuthority>(folder);
+    if (!authority_->isValid()) {
+        tlsError_ = authority_->errorString();
+        return false;
+    }
+    tlsServer_ = std::make_unique<http::HttpServer>();
+    tlsServer_->useTls(authority_->serverConfiguration());
+    tlsServer_->setHandler([this](const std::shared_ptr<http::HttpExchange>& exchange) { handle(exchange, secureOrigin()); });
+    if (!tlsServer_->listen(port)) {
+        tlsError_ = tlsServer_->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool LocalServicesServer::isTlsListening() const
+{
+    return tlsServer_ && tlsServer_->isListening();
+}
+
+quint16 LocalServicesServer::tlsPort() const
+{
+    return tlsServer_ ? tlsServer_->port() : 0;
+}
+
+QString LocalServicesServer::secureOrigin() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(tlsPort());
 }
 
 QString LocalServicesServer::origin() const
@@ -98,6 +134,13 @@ QMap<QString, QString> LocalServicesServer::settings() const
     };
     for (const auto& service : services_) {
         all.insert(service->settings(origin()));
+    }
+    if (isTlsListening()) {
+        all.insert(settings::LocalServicesTlsPort, QString::number(tlsPort()));
+        all.insert(settings::ExtraCaFile, authority_->authorityFile());
+        for (const auto& service : services_) {
+            all.insert(service->secureSettings(secureOrigin()));
+        }
     }
     return all;
 }

@@ -11,7 +11,9 @@
 #include <vector>
 
 namespace lumora::http {
+class HttpExchange;
 class HttpServer;
+class LoopbackCertificateAuthority;
 }
 
 namespace lumora::services {
@@ -40,6 +42,16 @@ public:
     // "http://127.0.0.1:<port>"
     QString origin() const;
 
+    // The HTTPS side: a certificate authority made for this run (its files in `folder`, or in a
+    // temporary folder when empty) and a second port with its server certificate for 127.0.0.1.
+    // The settings then name the authority as LUMORA_EXTRA_CA_FILE.
+    bool listenTls(quint16 port = 0, const QString& folder = {});
+    bool isTlsListening() const;
+    quint16 tlsPort() const;
+    // "https://127.0.0.1:<tls port>"
+    QString secureOrigin() const;
+    const http::LoopbackCertificateAuthority* certificateAuthority() const { return authority_.get(); }
+
     bool setLogFile(const QString& path);
     // Appends a line of a service's own to the log, when there is one.
     void logLine(const QByteArray& line);
@@ -54,8 +66,13 @@ public:
     static QByteArray redactedRequestLine(const QByteArray& requestLine);
 
 private:
+    void handle(const std::shared_ptr<http::HttpExchange>& exchange, const QString& origin);
+
     std::shared_ptr<const SampleCatalogue> catalogue_;
     std::unique_ptr<http::HttpServer> server_;
+    std::unique_ptr<http::LoopbackCertificateAuthority> authority_;
+    std::unique_ptr<http::HttpServer> tlsServer_;
+    QString tlsError_;
     std::vector<std::unique_ptr<LocalService>> services_;
     QFile log_;
     UsageService* usage_ = nullptr;

@@ -33,13 +33,18 @@ int main(int argc, char** argv)
                                   QString::number(lumora::services::SampleCatalogue::DefaultSeed));
     const QCommandLineOption usageFails(QStringLiteral("usage-fails"),
                                         QStringLiteral("Answer every usage event with the service's error envelope."));
-    parser.addOptions({port, log, settingsOut, seed, usageFails});
     parser.process(application);
 
     bool ok = false;
     const uint portNumber = parser.value(port).toUInt(&ok);
     if (!ok || portNumber > 65535) {
         std::fprintf(stderr, "lumora-local-services: --port takes a number from 0 to 65535\n");
+        return 2;
+    }
+    // Any free port for the HTTPS side too when the plain side takes any free port.
+    const uint tlsPortNumber = !parser.isSet(tlsPort) && portNumber == 0 ? 0 : parser.value(tlsPort).toUInt(&ok);
+    if (!ok || tlsPortNumber > 65535) {
+        std::fprintf(stderr, "lumora-local-services: --tls-port takes a number from 0 to 65535\n");
         return 2;
     }
     const qulonglong seedNumber = parser.value(seed).toULongLong(&ok);
@@ -59,11 +64,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lumora-local-services: cannot listen on 127.0.0.1:%u: %s\n", portNumber, qPrintable(server.errorString()));
         return 1;
     }
+    if (!server.listenTls(quint16(tlsPortNumber), parser.value(tlsDir))) {
+        std::fprintf(stderr, "lumora-local-services: cannot serve HTTPS on 127.0.0.1:%u: %s\n", tlsPortNumber,
+                     qPrintable(server.errorString()));
+        return 1;
+    }
     if (parser.isSet(settingsOut) && !server.writeSettings(parser.value(settingsOut))) {
         std::fprintf(stderr, "lumora-local-services: cannot write %s\n", qPrintable(parser.value(settingsOut)));
         return 1;
     }
-    std::printf("lumora-local-services: listening on %s\n", qPrintable(server.origin()));
+    std::printf("lumora-local-services: listening on %s and %s\n", qPrintable(server.origin()), qPrintable(server.secureOrigin()));
     std::fflush(stdout);
     return application.exec();
 }
