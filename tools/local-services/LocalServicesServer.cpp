@@ -3,6 +3,10 @@
 #include "http-server/HttpServer.h"
 #include "http-server/LoopbackCertificateAuthority.h"
 #include "local-services/EchoNestService.h"
+#include "local-services/MicroblogService.h"
+#include "local-services/NewsletterService.h"
+#include "local-services/PictureUploadService.h"
+#include "local-services/SocialNetworkService.h"
 #include "local-services/PictureHostService.h"
 #include "local-services/PictureService.h"
 #include "local-services/SitePageService.h"
@@ -52,6 +56,19 @@ void LocalServicesServer::addStandardServices(const QString& echoNestApiKey)
                                                 [this](const QByteArray& line) { logLine(line); });
     usage_ = usage.get();
     addService(std::move(usage));
+    addSharingServices();
+}
+
+void LocalServicesServer::addSharingServices()
+{
+    auto accounts = std::make_shared<SocialAccounts>();
+    auto microblog = std::make_unique<MicroblogService>(accounts);
+    MicroblogService* verifier = microblog.get();
+    addService(std::move(microblog));
+    addService(std::make_unique<PictureUploadService>(accounts, verifier));
+    addService(std::make_unique<SocialNetworkService>(accounts));
+    addService(std::make_unique<NewsletterService>(accounts));
+    addService(std::make_unique<SocialRecordsService>(accounts));
 }
 
 void LocalServicesServer::addService(std::unique_ptr<LocalService> service)

@@ -32,6 +32,9 @@ public:
 
     // The music-metadata API, its pictures and the pages its links point at.
     void addStandardServices(const QString& echoNestApiKey);
+    // The microblog, its picture host, the social network and the newsletter (over https), with
+    // the record of what they were given at "/local/records.json".
+    void addSharingServices();
     void addService(std::unique_ptr<LocalService> service);
     // The usage-reporting service among the standard ones (null before they are added).
     UsageService* usageService() const { return usage_; }

@@ -33,6 +33,12 @@ int main(int argc, char** argv)
                                   QString::number(lumora::services::SampleCatalogue::DefaultSeed));
     const QCommandLineOption usageFails(QStringLiteral("usage-fails"),
                                         QStringLiteral("Answer every usage event with the service's error envelope."));
+    const QCommandLineOption tlsPort(QStringLiteral("tls-port"), QStringLiteral("Port of the HTTPS side (0: any free port; the default when --port is 0)."),
+                                     QStringLiteral("port"), lumora::BuildSettings::value(lumora::settings::LocalServicesTlsPort));
+    const QCommandLineOption tlsDir(QStringLiteral("tls-dir"),
+                                    QStringLiteral("Folder for this run's certificate authority (default: a temporary one)."),
+                                    QStringLiteral("folder"));
+    parser.addOptions({port, tlsPort, tlsDir, log, settingsOut, seed, usageFails});
     parser.process(application);
 
     bool ok = false;
