@@ -6,6 +6,7 @@
 
 #include "platform/AlertPresenter.h"
 #include "platform/BuildSettings.h"
+#include "platform/ExtraCertificateAuthority.h"
 #include "platform/Log.h"
 #include "platform/RandomSource.h"
 #include "platform/SchemeHandlerLookup.h"
@@ -87,6 +88,7 @@ public:
         qputenv("LUMORA_TEST_HOME", path);
         lumora::UserDefaults::resetStandardForTesting();
         lumora::BuildSettings::clearOverrides();
+        lumora::ExtraCertificateAuthority::resetForTesting();
         lumora::AlertPresenter::setShared(nullptr);
         lumora::UrlOpener::setShared(nullptr);
         lumora::SchemeHandlerLookup::setShared(nullptr);
