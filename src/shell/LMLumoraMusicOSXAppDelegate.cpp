@@ -5,6 +5,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
+#include "platform/ExtraCertificateAuthority.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
@@ -12,6 +13,7 @@
 #include "player/ItunesLinkRequest.h"
 #include "player/AppleStore.h"
 #include "player/OVPlayer.h"
+#include "sharing/SharingViewController.h"
 #include "shell/AboutViewController.h"
 #include "shell/AlbumView.h"
 #include "shell/AutocompleteViewController.h"
@@ -166,6 +168,8 @@ void LMLumoraMusicOSXAppDelegate::awakeFromNib()
 void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
 {
     awakeFromNib();
+    // The local services' own authority, when the settings name one, before any connection.
+    ExtraCertificateAuthority::install();
     QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
     KWClient::setApplicationKey(BuildSettings::value(settings::UsageApplicationKey));
 
@@ -472,8 +476,12 @@ void LMLumoraMusicOSXAppDelegate::onSendTweet(QObject* sender)
     QImage image;
     ShareTextSource* page = currentShareSource();
     const QString text = page ? page->prepareTweet(&image) : QString();
-    // The sharing popover that takes the text is not part of the program yet.
-    Log::line(QStringLiteral("tweet prepared (%1 characters); sharing is not available").arg(text.size()));
+    // The button toggles: a second press closes the popover it opened.
+    if (sharingController_ && sharingController_->isShown()) {
+        sharingController_->hide();
+        return;
+    }
+    sharingController_ = SharingViewController::initWithTwitterShare(text, image, qobject_cast<QWidget*>(sender));
 }
 
 void LMLumoraMusicOSXAppDelegate::onSendFacebook(QObject* sender)
@@ -484,7 +492,11 @@ void LMLumoraMusicOSXAppDelegate::onSendFacebook(QObject* sender)
     QImage image;
     ShareTextSource* page = currentShareSource();
     const QString text = page ? page->prepareFacebook(&image) : QString();
-    Log::line(QStringLiteral("Facebook post prepared (%1 characters); sharing is not available").arg(text.size()));
+    if (sharingController_ && sharingController_->isShown()) {
+        sharingController_->hide();
+        return;
+    }
+    sharingController_ = SharingViewController::initWithFacebookShare(text, image, qobject_cast<QWidget*>(sender));
 }
 
 void LMLumoraMusicOSXAppDelegate::onHelp(QObject* sender)
@@ -633,6 +645,9 @@ void LMLumoraMusicOSXAppDelegate::windowWillClose()
     setMapAnimating(false);
     if (helpIsShown()) {
         helpViewController_->hide();
+    }
+    if (sharingController_ && sharingController_->isShown()) {
+        sharingController_->hide();
     }
 }
 

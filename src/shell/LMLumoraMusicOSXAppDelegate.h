@@ -39,6 +39,7 @@ class HelpViewController;
 class ArtistView;
 class BaseContentView;
 class ShareTextSource;
+class SharingViewController;
 class GraphView;
 class LumoraWindow;
 class OVAlbum;
@@ -87,6 +88,7 @@ public:
     ENArtistImageStore* artistImageStore() const { return artistImageStore_.get(); }
     AutocompleteViewController* autocompletePopup() const { return autocompletePopup_.get(); }
     HelpViewController* helpViewController() const { return helpViewController_.get(); }
+    SharingViewController* sharingController() const { return sharingController_.get(); }
     const ENArtistList& suggestedArtists() const { return suggestedArtists_; }
 
     // GraphViewHost
@@ -193,6 +195,8 @@ private:
     std::unique_ptr<FavoritesTabWindow> favoritesOverlay_;
     // When a favourite was last chosen while the map was shown (invalid: never).
     QElapsedTimer lastFavOpenDate_;
+    // The last sharing popover of the share buttons; a new one at every share.
+    std::unique_ptr<SharingViewController> sharingController_;
     ENArtistList suggestedArtists_;
     NotificationObserver suggestObserver_;
     bool graphViewWasAnimating_ = true;

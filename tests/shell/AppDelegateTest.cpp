@@ -7,6 +7,9 @@
 #include "graph/views/LMGraphView.h"
 #include "shell/common/BaseContentView.h"
 #include "shell/common/HelpViewController.h"
+#include "sharing/SharingTextView.h"
+#include "sharing/SharingViewController.h"
+#include "support/PrivateDisplay.h"
 #include "platform/BuildSettings.h"
 #include "platform/SingleInstance.h"
 #include "support/Artifacts.h"
@@ -319,6 +322,40 @@ TEST_F(AppDelegate, HelpButtonTogglesThePageHelpAndSharesWaitForItToClose)
     EXPECT_EQ(panels, 1);
     delegate->onHelp(window()->helpButton());
     EXPECT_FALSE(second->isShown());
+}
+
+TEST_F(AppDelegate, ShareButtonsOpenTheSharingPopoverWithThePageTextAndToggleIt)
+{
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
+    using lumora::SharingViewController;
+    delegate->onSendTweet(window()->twitterButton());
+    SharingViewController* tweet = delegate->sharingController();
+    ASSERT_TRUE(tweet);
+    ASSERT_TRUE(lumora::test::waitUntil([&] { return tweet->isShown(); }));
+    EXPECT_EQ(tweet->service(), SharingViewController::Service::Twitter);
+    EXPECT_EQ(tweet->textView()->toPlainText(), QStringLiteral("I'm using the Lumora Music app on my Mac via @lumora"));
+    EXPECT_TRUE(tweet->image().isNull()) << "only the map gives a picture";
+
+    // The button toggles: the same popover closes, no new one is made.
+    delegate->onSendTweet(window()->twitterButton());
+    EXPECT_FALSE(tweet->isShown());
+    EXPECT_EQ(delegate->sharingController(), tweet);
+
+    delegate->onSendFacebook(window()->facebookButton());
+    SharingViewController* post = delegate->sharingController();
+    ASSERT_TRUE(post);
+    ASSERT_TRUE(lumora::test::waitUntil([&] { return post->isShown(); }));
+    EXPECT_EQ(post->service(), SharingViewController::Service::Facebook);
+    EXPECT_TRUE(post->textView()->toPlainText().startsWith(QStringLiteral("I'm using the Lumora Music app on my Mac check it out at ")));
+
+    // While the help shows, a share closes it and opens half a second later.
+    post->hide();
+    delegate->onHelp(window()->helpButton());
+    delegate->onSendTweet(window()->twitterButton());
+    EXPECT_FALSE(delegate->helpViewController()->isShown());
+    EXPECT_EQ(delegate->sharingController(), post);
+    ASSERT_TRUE(lumora::test::waitUntil([&] { return delegate->sharingController() != post; }, 2000));
+    EXPECT_TRUE(lumora::test::waitUntil([&] { return delegate->sharingController()->isShown(); }));
 }
 
 TEST_F(AppDelegate, ZoomKeysActOnTheMapPageOnly)
