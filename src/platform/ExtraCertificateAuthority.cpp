@@ -82,6 +82,9 @@ bool ExtraCertificateAuthority::isIssuedByExtraAuthority(const QList<QSslCertifi
 void ExtraCertificateAuthority::resetForTesting()
 {
     QMutexLocker lock(&mutex);
+    if (installed.isEmpty()) {
+        return;
+    }
     installed.clear();
     applyTrust({});
 }
