@@ -45,7 +45,11 @@ function(lumora_generate_build_settings)
                  ${PROJECT_BINARY_DIR}/generated/BuildSettingsTable.cpp @ONLY)
 endfunction()
 
+# The core settings (the local services' host and port) come first: the other topics' defaults
+# are made of them, whatever the files' names.
+include(${CMAKE_CURRENT_LIST_DIR}/settings/core.cmake)
 file(GLOB _lumora_setting_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/settings/*.cmake)
+list(REMOVE_ITEM _lumora_setting_files ${CMAKE_CURRENT_LIST_DIR}/settings/core.cmake)
 foreach(_file IN LISTS _lumora_setting_files)
   include(${_file})
 endforeach()

@@ -4,11 +4,17 @@
 #include "support/LogCapture.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 using lumora::BuildSettings;
+
+namespace lumora::detail {
+const QHash<QString, QString>& compiledBuildSettings();
+}
 
 namespace {
 
@@ -47,6 +53,20 @@ TEST_F(BuildSettingsTest, CompiledValuesAndUnknownKeys)
     EXPECT_TRUE(BuildSettings::value(QStringLiteral("LUMORA_NO_SUCH_SETTING")).isEmpty());
     EXPECT_EQ(BuildSettings::intValue(QStringLiteral("LUMORA_NO_SUCH_SETTING"), 7), 7);
     EXPECT_EQ(BuildSettings::doubleValue(QStringLiteral("LUMORA_NO_SUCH_SETTING"), 1.5), 1.5);
+}
+
+TEST_F(BuildSettingsTest, CompiledAddressesNameTheirHost)
+{
+    // Defaults are made of the local services' host and port: a topic read before those are
+    // known would compile addresses such as "http://:/".
+    const QHash<QString, QString>& table = lumora::detail::compiledBuildSettings();
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+        if (it.value().contains(QStringLiteral("://"))) {
+            const QUrl url(it.value());
+            EXPECT_FALSE(url.host().isEmpty()) << it.key().toStdString();
+            EXPECT_FALSE(it.value().contains(QStringLiteral("://:"))) << it.key().toStdString();
+        }
+    }
 }
 
 TEST_F(BuildSettingsTest, SettingsFileOverridesCompiledValuesLiterally)
