@@ -25,12 +25,17 @@
 #include <dlfcn.h>
 
 // The software OpenGL driver keeps some allocations for the life of the process; with the driver
-// kept loaded (below) the leak report can name its frames, and they are set aside.
+// kept loaded (below) the leak report can name its frames, and they are set aside. The web
+// engine's browser core and the font configuration it loads keep theirs when the process ends
+// (allocated inside those libraries; the program's own objects are allocated by its own frames
+// and stay checked).
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:swrast_dri.so\n"
            "leak:libLLVM\n"
-           "leak:libGLX_mesa.so\n";
+           "leak:libGLX_mesa.so\n"
+           "leak:libQt6WebEngineCore.so\n"
+           "leak:libfontconfig.so\n";
 }
 
 namespace {
