@@ -8,7 +8,10 @@
 #include "sharing/SharingFixture.h"
 #include "support/LogCapture.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWebEngineView>
 
 namespace lumora {
@@ -298,6 +301,61 @@ TEST_F(TwitterSignIn, AnAuthorisationPageThatDoesNotLoadIsASignInFailure)
     EXPECT_EQ(delegate.failedAuthorization, 1);
     EXPECT_EQ(delegate.reports(), 1);
     EXPECT_EQ(requestsFor("/oauth/access_token"), 0);
+}
+
+// A session bus of its own on which nothing runs and nothing can be started: no secret store.
+class BusWithoutSecretStore {
+public:
+    BusWithoutSecretStore()
+    {
+        const QString config = folder_.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!folder_.isValid() || !file.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        file.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+        file.close();
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (daemon_.waitForStarted(5000) && waitUntil([&] { return daemon_.canReadLine(); }, 10000)) {
+            address_ = daemon_.readLine().trimmed();
+        }
+    }
+    ~BusWithoutSecretStore()
+    {
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+    QByteArray address() const { return address_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QByteArray address_;
+};
+
+// A desktop session without a secret store: the post goes out, the listener is told that the
+// sign-in could not be kept, and nothing of it is written anywhere in the clear.
+TEST_F(TwitterSignIn, WithoutASecretStoreThePostGoesOutAndNothingIsKeptInTheClear)
+{
+    const BusWithoutSecretStore bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    // The first use of the store in this process: it meets the bus where no store runs.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+
+    controller->postUpdate(QStringLiteral("hello"));
+    ASSERT_TRUE(waitForReport());
+    EXPECT_EQ(delegate.succeeded, 1);
+    EXPECT_EQ(delegate.notKept, 1);
+    EXPECT_FALSE(PXTwitterViewController::hasStoredCredentials()) << "the next post signs in again";
+    UserDefaults::standard().synchronize();
+    QFile defaults(UserDefaults::standard().filePath());
+    const QByteArray written = defaults.open(QIODevice::ReadOnly) ? defaults.readAll() : QByteArray();
+    for (const char* secret : {"ASecret9", "RSecret9", "1234567"}) {
+        EXPECT_FALSE(written.contains(secret)) << secret;
+    }
+    EXPECT_FALSE(UserDefaults::standard().contains(TwitterCredentialStore::LegacyTokenKey));
 }
 
 } // namespace
