@@ -1,5 +1,6 @@
 #include "sharing/oauth/OAHMACSHA1SignatureProvider.h"
 #include "sharing/oauth/OAToken.h"
+#include "sharing/oauth/OATokenPin.h"
 #include "sharing/oauth/OAuthPercentEncoding.h"
 #include "sharing/oauth/OAuthSigner.h"
 
@@ -138,6 +139,21 @@ TEST(OAToken, ReadsKeyAndSecretFromATokenReply)
     for (const char* body : {"oauth_token=k", "oauth_token_secret=s", "", "garbage", "oauth_token=&oauth_token_secret=s"}) {
         EXPECT_FALSE(OAToken::fromHTTPResponseBody(QString::fromLatin1(body)).isComplete()) << body;
     }
+}
+
+// Archives that earlier versions wrote name the three fields with these keys; they must read back.
+TEST(OATokenPin, ArchivesItsFieldsUnderTheirKeysAndReadsThemBack)
+{
+    const QByteArray archive = OATokenPin(QStringLiteral("k&1"), QStringLiteral("s<2"), QStringLiteral("1234567")).archivedData();
+    for (const char* key : {"<key>OATokenPin</key>", "<key>OATokenKey</key>", "<key>OATokenSecret</key>", "<string>OATokenPin</string>"}) {
+        EXPECT_TRUE(archive.contains(key)) << key;
+    }
+    const std::optional<OATokenPin> back = OATokenPin::fromArchivedData(archive);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->key(), QStringLiteral("k&1"));
+    EXPECT_EQ(back->secret(), QStringLiteral("s<2"));
+    EXPECT_EQ(back->pin(), QStringLiteral("1234567"));
+    EXPECT_FALSE(OATokenPin::fromArchivedData("<plist>not an archive</plist>").has_value());
 }
 
 } // namespace
