@@ -3,6 +3,7 @@
 #include "platform/ReachabilityFlagSource.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
+#include "shell/LaunchedProgram.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Wait.h"
@@ -34,10 +35,7 @@ class AppDelegateFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        delegate = std::make_unique<LMLumoraMusicOSXAppDelegate>();
-        delegate->awakeFromNib();
-        delegate->applicationDidFinishLaunching();
-        window()->show();
+        delegate = test::launchProgram();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
     }
 

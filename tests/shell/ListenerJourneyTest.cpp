@@ -6,7 +6,9 @@
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
 #include "shell/common/BaseContentView.h"
+#include "shell/LaunchedProgram.h"
 #include "support/Artifacts.h"
+#include "support/LocalServicesRun.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/Wait.h"
 
@@ -29,41 +31,21 @@ namespace {
 using test::saveArtifact;
 using test::waitUntil;
 
-class Online : public ReachabilityFlagSource {
-public:
-    Online() { ReachabilityFlagSource::setShared(this); }
-    ~Online() override { ReachabilityFlagSource::setShared(nullptr); }
-    std::optional<ReachabilityFlags> flagsFor(const ReachabilityTarget&) const override { return ReachabilityFlagReachable; }
-};
-
 // The whole program against the bundled local services, as a listener meets it.
 class ListenerJourney : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(state.isValid());
-        const QString settings = QDir(state.path()).filePath(QStringLiteral("settings.ini"));
-        services.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumora-local-services")),
-            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--settings-out"), settings});
-        ASSERT_TRUE(services.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo(settings).size() > 0; }, 10000));
-        qputenv("LUMORA_SETTINGS", settings.toUtf8());
-        BuildSettings::reload();
+        ASSERT_TRUE(services.start(state.path()));
 
-        delegate = std::make_unique<LMLumoraMusicOSXAppDelegate>();
-        delegate->awakeFromNib();
-        delegate->applicationDidFinishLaunching();
-        delegate->window()->show();
+        delegate = test::launchProgram();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window()));
     }
 
     void TearDown() override
     {
         delegate.reset();
-        services.kill();
-        services.waitForFinished();
-        qunsetenv("LUMORA_SETTINGS");
-        BuildSettings::reload();
     }
 
     QImage screen() const
@@ -81,8 +63,8 @@ protected:
     }
 
     QTemporaryDir state;
-    QProcess services;
-    Online online;
+    test::LocalServicesRun services;
+    test::AlwaysOnline online;
     test::RecordingAlertPresenter alerts;
     std::unique_ptr<LMLumoraMusicOSXAppDelegate> delegate;
 };

@@ -7,6 +7,8 @@
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
 #include "shell/PreferencesViewController.h"
+#include "shell/LaunchedProgram.h"
+#include "support/LocalServicesRun.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Wait.h"
@@ -34,31 +36,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(state.isValid());
-        const QString settings = state.filePath(QStringLiteral("settings.ini"));
         logPath = state.filePath(QStringLiteral("services.log"));
-        services.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumora-local-services")),
-                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--settings-out"), settings,
-                        QStringLiteral("--log"), logPath});
-        ASSERT_TRUE(services.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo(settings).size() > 0; }, 10000));
-        qputenv("LUMORA_SETTINGS", settings.toUtf8());
-        BuildSettings::reload();
+        ASSERT_TRUE(services.start(state.path(), {QStringLiteral("--log"), logPath}));
         UserDefaults::standard().setString(QStringLiteral("fr"), AppleStore::StoreDefaultsKey);
 
-        delegate = std::make_unique<LMLumoraMusicOSXAppDelegate>();
-        delegate->awakeFromNib();
-        delegate->applicationDidFinishLaunching();
-        delegate->window()->show();
+        delegate = test::launchProgram();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window()));
     }
 
     void TearDown() override
     {
         delegate.reset();
-        services.kill();
-        services.waitForFinished();
-        qunsetenv("LUMORA_SETTINGS");
-        BuildSettings::reload();
         UserDefaults::standard().removeObjectForKey(AppleStore::StoreDefaultsKey);
     }
 
@@ -94,7 +82,7 @@ protected:
 
     QTemporaryDir state;
     QString logPath;
-    QProcess services;
+    test::LocalServicesRun services;
     test::RecordingAlertPresenter alerts;
     test::RecordingUrlOpener urls;
     std::unique_ptr<LMLumoraMusicOSXAppDelegate> delegate;

@@ -2,7 +2,6 @@
 #include "map/GraphView.h"
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
-#include "platform/ReachabilityFlagSource.h"
 #include "sharing/SharingTextView.h"
 #include "sharing/SharingViewController.h"
 #include "sharing/SignInPanel.h"
@@ -15,7 +14,9 @@
 #include "shell/LumoraWindow.h"
 #include "shell/common/Popover.h"
 #include "shell/common/PopoverWindow.h"
+#include "shell/LaunchedProgram.h"
 #include "support/Artifacts.h"
+#include "support/LocalServicesRun.h"
 #include "support/PrivateDisplay.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/Wait.h"
@@ -23,7 +24,6 @@
 #include <QToolButton>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,13 +50,6 @@ namespace {
 using test::saveArtifact;
 using test::waitUntil;
 
-class Online : public ReachabilityFlagSource {
-public:
-    Online() { ReachabilityFlagSource::setShared(this); }
-    ~Online() override { ReachabilityFlagSource::setShared(nullptr); }
-    std::optional<ReachabilityFlags> flagsFor(const ReachabilityTarget&) const override { return ReachabilityFlagReachable; }
-};
-
 // The whole program against the bundled local services over TLS: the listener shares the map to
 // the microblog (signing in once in the embedded page) and to the social network. Popovers close
 // when the program loses the focus, so each test runs on an X server of its own.
@@ -68,22 +61,13 @@ protected:
             return; // the test body runs it all again in a child on its own display
         }
         ASSERT_TRUE(state.isValid());
-        const QString settings = QDir(state.path()).filePath(QStringLiteral("settings.ini"));
-        services.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumora-local-services")),
-                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--settings-out"), settings});
-        ASSERT_TRUE(services.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo(settings).size() > 0; }, 10000));
-        qputenv("LUMORA_SETTINGS", settings.toUtf8());
-        BuildSettings::reload();
+        ASSERT_TRUE(services.start(state.path()));
         ASSERT_FALSE(BuildSettings::value(settings::ExtraCaFile).isEmpty()) << "the services name their authority";
         // The session's keyring is shared by every test process: items of this test's own.
         secretService = QStringLiteral("LumoraMusicJourney-%1").arg(QCoreApplication::applicationPid());
         BuildSettings::setOverride(settings::SecretStoreService, secretService);
 
-        delegate = std::make_unique<LMLumoraMusicOSXAppDelegate>();
-        delegate->awakeFromNib();
-        delegate->applicationDidFinishLaunching();
-        delegate->window()->show();
+        delegate = test::launchProgram();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window()));
     }
 
@@ -93,10 +77,6 @@ protected:
         if (!secretService.isEmpty()) {
             secretTool({QStringLiteral("clear"), QStringLiteral("server"), secretService});
         }
-        services.kill();
-        services.waitForFinished();
-        qunsetenv("LUMORA_SETTINGS");
-        BuildSettings::reload();
     }
 
     // What the services were given in this run.
@@ -217,9 +197,9 @@ protected:
     }
 
     QTemporaryDir state;
-    QProcess services;
+    test::LocalServicesRun services;
     QString secretService;
-    Online online;
+    test::AlwaysOnline online;
     test::RecordingAlertPresenter alerts;
     std::unique_ptr<LMLumoraMusicOSXAppDelegate> delegate;
 };

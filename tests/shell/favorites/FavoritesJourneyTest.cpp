@@ -15,6 +15,7 @@
 #include "shell/favorites/FavoritesView.h"
 #include "shell/favorites/MusicLibraryReader.h"
 #include "support/Artifacts.h"
+#include "support/LocalServicesRun.h"
 #include "support/PrivateDisplay.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/Wait.h"
@@ -43,13 +44,6 @@ namespace {
 using test::saveArtifact;
 using test::waitUntil;
 
-class Online : public ReachabilityFlagSource {
-public:
-    Online() { ReachabilityFlagSource::setShared(this); }
-    ~Online() override { ReachabilityFlagSource::setShared(nullptr); }
-    std::optional<ReachabilityFlags> flagsFor(const ReachabilityTarget&) const override { return ReachabilityFlagReachable; }
-};
-
 // The program against the bundled local services, started the way a listener starts it, with a
 // home folder of the test's own.
 class FavoritesJourney : public ::testing::Test {
@@ -63,22 +57,12 @@ protected:
         Favorite::resetForTesting();
         QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/LumoraMusic")).removeRecursively();
 
-        const QString settings = state.filePath(QStringLiteral("settings.ini"));
-        services.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumora-local-services")),
-            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--settings-out"), settings});
-        ASSERT_TRUE(services.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo(settings).size() > 0; }, 10000));
-        qputenv("LUMORA_SETTINGS", settings.toUtf8());
-        BuildSettings::reload();
+        ASSERT_TRUE(services.start(state.path()));
     }
 
     void TearDown() override
     {
         delegate.reset();
-        services.kill();
-        services.waitForFinished();
-        qunsetenv("LUMORA_SETTINGS");
-        BuildSettings::reload();
         Favorite::resetForTesting();
         qputenv("HOME", savedHome);
     }
@@ -130,8 +114,8 @@ protected:
 
     QTemporaryDir state;
     QByteArray savedHome;
-    QProcess services;
-    Online online;
+    test::LocalServicesRun services;
+    test::AlwaysOnline online;
     test::RecordingAlertPresenter alerts;
     std::unique_ptr<LMLumoraMusicOSXAppDelegate> delegate;
 };
