@@ -4,17 +4,17 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 
 class QAudioOutput;
-class QBuffer;
 class QMediaPlayer;
 
 namespace lumora {
 
-// A preview played from memory with Qt Multimedia into the default audio output.
+// A preview played from memory with Qt Multimedia (QMediaPlayer and QAudioOutput) into the
+// default audio output. The bytes are handed to the player as an anonymous memory file, never
+// written to disk. A seek once playback has begun starts a new player at the new place.
 class MediaPlayerPreviewSound : public PreviewSound {
 public:
     explicit MediaPlayerPreviewSound(const QByteArray& data);
@@ -33,20 +33,28 @@ public:
     void setVolume(float volume) override;
 
 private:
+    void makePlayer();
+    void dropPlayer();
     void mediaStatusChanged(int status);
     void fail(const QString& reason);
     void applyPendingPosition();
+    void seekTo(qint64 ms);
 
+    QByteArray data_;
+    // The preview as an anonymous memory file; -1 when none could be made (then a buffer
+    // feeds the player).
+    int memoryFile_ = -1;
     // Receives the player's signals and the deferred reports; gone with the sound, so that
     // nothing reaches a sound that was dropped.
     std::unique_ptr<QObject> context_;
-    // The player owns the output and the buffer; it is deleted from the event loop, since the
-    // sound may be dropped from inside one of the player's own signals.
-    QPointer<QMediaPlayer> player_;
+    // The player owns its output; it is deleted from the event loop.
+    QMediaPlayer* player_ = nullptr;
     QAudioOutput* output_ = nullptr;
-    QBuffer* buffer_ = nullptr;
     float volume_ = 1.0f;
     qint64 pendingPositionMs_ = -1;
+    // Whether the current player was told to play; a player made for a seek plays once sought.
+    bool started_ = false;
+    bool playWhenSought_ = false;
     bool failed_ = false;
 };
 

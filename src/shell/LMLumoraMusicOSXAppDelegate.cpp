@@ -12,9 +12,12 @@
 #include "platform/UrlOpener.h"
 #include "player/ItunesLinkRequest.h"
 #include "player/AppleStore.h"
+#include "player/MprisService.h"
 #include "player/OVPlayer.h"
 #include "sharing/SharingViewController.h"
 #include "shell/AboutViewController.h"
+#include "player/OVPlayerMacApplication.h"
+#include "shell/ElidingLabel.h"
 #include "shell/AlbumView.h"
 #include "shell/AutocompleteViewController.h"
 #include "shell/ArtistView.h"
@@ -42,9 +45,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSlider>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace lumora {
 
@@ -121,6 +127,12 @@ LMLumoraMusicOSXAppDelegate::~LMLumoraMusicOSXAppDelegate()
     aboutController_.reset();
     suggestObserver_.reset();
     favoritesOverlay_.reset();
+    playerObservers_.clear();
+    mpris_.reset();
+    if (mediaKeys_ && qApp) {
+        qApp->removeEventFilter(mediaKeys_.get());
+    }
+    mediaKeys_.reset();
     if (window_) {
         favoritesView()->setSelectionDelegate(nullptr);
         favoritesView()->setEchoNestAPIController(nullptr);
@@ -159,7 +171,9 @@ void LMLumoraMusicOSXAppDelegate::awakeFromNib()
         return;
     }
     window_ = std::make_unique<LumoraWindow>();
+    // The spinner is white on the dark bar and hidden while it stands still.
     window_->playerLoader()->hide();
+    OVPlayer::sharedPlayer().setVolume(window_->volumeSlider()->value() / 100.0);
     window_->graphView()->setHost(this);
     connectControls();
     showSearchView();
@@ -195,6 +209,20 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
 
     window_->setWindowTitle(QStringLiteral("Lumora Music"));
     watchApplicationState();
+
+    trackPlayerStateChanged();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    playerObservers_.push_back(center.addObserver(OVPlayer::stateNotificationName(), nullptr, [this](const Notification&) { trackPlayerStateChanged(); }));
+    playerObservers_.push_back(center.addObserver(OVPlayer::loadingStartNotificationName(), nullptr, [this](const Notification&) { trackPlayerLoadingStarted(); }));
+    playerObservers_.push_back(center.addObserver(OVPlayer::loadingEndNotificationName(), nullptr, [this](const Notification&) { trackPlayerLoadingEnded(); }));
+    // The keyboard's media keys while the window has the focus, and the desktop's controls.
+    mediaKeys_ = std::make_unique<OVPlayerMacApplication>();
+    qApp->installEventFilter(mediaKeys_.get());
+    mpris_ = std::make_unique<MprisService>(OVPlayer::sharedPlayer());
+    mpris_->setRaiseHandler([this] { reopenWindow(); });
+    mpris_->setQuitHandler([] { QCoreApplication::quit(); });
+    mpris_->setVolumeHandler([this](double volume) { window_->volumeSlider()->setValue(int(std::lround(volume * 100.0))); });
+    mpris_->registerOnSessionBus();
 
     QTimer::singleShot(500, this, &LMLumoraMusicOSXAppDelegate::checkInternet);
     QTimer::singleShot(90000, this, &LMLumoraMusicOSXAppDelegate::showCrosspromote);
@@ -249,6 +277,10 @@ void LMLumoraMusicOSXAppDelegate::connectControls()
     connect(w->aboutItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::onAbout);
     connect(w->preferencesItem(), &QAction::triggered, this, &LMLumoraMusicOSXAppDelegate::onPreferences);
     connect(w->playerQueueButton(), &QToolButton::clicked, this, &LMLumoraMusicOSXAppDelegate::onQueue);
+    connect(w->playerPlayButton(), &QToolButton::clicked, this, &LMLumoraMusicOSXAppDelegate::onPlayerPlay);
+    connect(w->playerBackButton(), &QToolButton::clicked, this, &LMLumoraMusicOSXAppDelegate::onPlayerBack);
+    connect(w->playerForwardButton(), &QToolButton::clicked, this, &LMLumoraMusicOSXAppDelegate::onPlayerForward);
+    connect(w->volumeSlider(), &QSlider::valueChanged, this, &LMLumoraMusicOSXAppDelegate::onVolumeChanged);
     connect(w->searchField(), &QLineEdit::textEdited, this, &LMLumoraMusicOSXAppDelegate::controlTextDidChange);
     connect(w->searchField(), &QLineEdit::returnPressed, this, [this] { doCommandBySelector(QStringLiteral("insertNewline:")); });
     // Escape, Up and Down in the field act on the suggestions while they show.
@@ -566,6 +598,67 @@ void LMLumoraMusicOSXAppDelegate::onPromotionSelected()
 
 void LMLumoraMusicOSXAppDelegate::onQueue()
 {
+}
+
+// --- Player bar ---------------------------------------------------------------------------------
+
+void LMLumoraMusicOSXAppDelegate::trackPlayerStateChanged()
+{
+    if (!window_) {
+        return;
+    }
+    OVPlayer& player = OVPlayer::sharedPlayer();
+    const OVTrackPtr& track = player.currentTrack();
+    window_->playerSongLabel()->setFullText(track ? track->name() : QString());
+    window_->playerArtistLabel()->setFullText(track && track->album() ? track->album()->artistName() : QString());
+    QToolButton* play = window_->playerPlayButton();
+    play->setEnabled(bool(track));
+    const bool playing = player.isPlaying();
+    play->setIcon(LumoraWindow::playerIcon(playing ? QStringLiteral("tab_player_pause") : QStringLiteral("tab_player_play")));
+    play->setToolTip(playing ? tr("Pause") : tr("Play"));
+    play->setAccessibleName(play->toolTip());
+    window_->playerBackButton()->setEnabled(player.canSkipBackward());
+    window_->playerForwardButton()->setEnabled(player.canSkipForward());
+    window_->logoView()->setVisible(!track);
+}
+
+void LMLumoraMusicOSXAppDelegate::trackPlayerLoadingStarted()
+{
+    if (window_) {
+        window_->playerLoader()->show();
+    }
+}
+
+void LMLumoraMusicOSXAppDelegate::trackPlayerLoadingEnded()
+{
+    if (window_) {
+        window_->playerLoader()->hide();
+    }
+}
+
+void LMLumoraMusicOSXAppDelegate::onPlayerPlay()
+{
+    OVPlayer& player = OVPlayer::sharedPlayer();
+    if (player.isPlaying()) {
+        player.pause();
+    } else {
+        player.play();
+    }
+}
+
+void LMLumoraMusicOSXAppDelegate::onPlayerBack()
+{
+    OVPlayer::sharedPlayer().skipBackward();
+}
+
+void LMLumoraMusicOSXAppDelegate::onPlayerForward()
+{
+    OVPlayer::sharedPlayer().skipForward();
+}
+
+void LMLumoraMusicOSXAppDelegate::onVolumeChanged()
+{
+    OVPlayer::sharedPlayer().setVolume(window_->volumeSlider()->value() / 100.0);
 }
 
 // --- Favourites and player, as the map screen's node menu asks ---------------------------------

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAbstractButton;
 class QAction;
@@ -42,9 +43,11 @@ class ShareTextSource;
 class SharingViewController;
 class GraphView;
 class LumoraWindow;
+class MprisService;
 class OVAlbum;
 class PreferencesViewController;
 class PromoteViewController;
+class OVPlayerMacApplication;
 
 // The application's delegate: owns the main window, wires the subsystems together at start-up,
 // switches between the four pages (search, map, artist, album) with back and forward, answers
@@ -108,6 +111,10 @@ public:
     void onAbout();
     void onPreferences();
     void onQueue();
+    void onPlayerPlay();
+    void onPlayerBack();
+    void onPlayerForward();
+    void onVolumeChanged();
     void reopenWindow();
     void showSearchView();
 
@@ -168,6 +175,13 @@ public:
     PreferencesViewController* preferencesController() const { return preferencesController_.get(); }
     PromoteViewController* promoteWindow() const { return promoteWindow_.get(); }
 
+    // The player bar follows the player's three notifications.
+    void trackPlayerStateChanged();
+    void trackPlayerLoadingStarted();
+    void trackPlayerLoadingEnded();
+    // The desktop's media controls, once start-up has offered them (none without a bus).
+    MprisService* mprisService() const { return mpris_.get(); }
+
     bool graphViewWasAnimating() const { return graphViewWasAnimating_; }
 
 protected:
@@ -199,6 +213,9 @@ private:
     std::unique_ptr<SharingViewController> sharingController_;
     ENArtistList suggestedArtists_;
     NotificationObserver suggestObserver_;
+    std::vector<NotificationObserver> playerObservers_;
+    std::unique_ptr<OVPlayerMacApplication> mediaKeys_;
+    std::unique_ptr<MprisService> mpris_;
     bool graphViewWasAnimating_ = true;
     bool applicationHidden_ = false;
 };

@@ -3,6 +3,7 @@
 #include "map/GraphView.h"
 #include "shell/AlbumView.h"
 #include "shell/ArtistView.h"
+#include "shell/ElidingLabel.h"
 #include "shell/LumoraWindowDelegate.h"
 #include "shell/common/BaseContentView.h"
 #include "shell/common/BlackButton.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSlider>
@@ -47,6 +50,9 @@ const char* const kStyleSheet = R"(
 #topBar QLabel, #playerBar QLabel { color: #dddddd; }
 #backLabel, #forwardLabel { font-size: 11px; color: #bbbbbb; }
 #logoView { color: white; font-size: 15px; font-weight: bold; }
+#playerBar #playerSongLabel { color: white; font-weight: bold; }
+#playerLoader { border: none; border-radius: 3px; background: #555555; }
+#playerLoader::chunk { border-radius: 3px; background: white; }
 #searchView {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #d6d6d6, stop:1 #a9a9a9);
 }
@@ -75,6 +81,28 @@ QToolButton* makeButton(const QString& text, const QString& name, const QString&
 }
 
 } // namespace
+
+QIcon LumoraWindow::playerIcon(const QString& name)
+{
+    // White on the dark bar; a disabled control shows it faint (Qt's own disabled form of a
+    // white picture stays nearly white).
+    QIcon icon;
+    for (const QString& suffix : {QString(), QStringLiteral("@2x")}) {
+        const QPixmap normal(QStringLiteral(":/images/player/%1%2.png").arg(name, suffix));
+        if (normal.isNull()) {
+            continue;
+        }
+        QPixmap faint(normal.size());
+        faint.fill(Qt::transparent);
+        QPainter painter(&faint);
+        painter.setOpacity(0.35);
+        painter.drawPixmap(0, 0, normal);
+        painter.end();
+        icon.addPixmap(normal, QIcon::Normal);
+        icon.addPixmap(faint, QIcon::Disabled);
+    }
+    return icon;
+}
 
 LumoraWindow::LumoraWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -188,26 +216,29 @@ QWidget* LumoraWindow::buildPlayerBar()
     logoView_ = new QLabel(tr("Lumora Music"), bar);
     logoView_->setObjectName(QStringLiteral("logoView"));
     playerBackButton_ = makeButton(QString(), QStringLiteral("playerBackButton"), tr("Previous"), bar);
-    playerBackButton_->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    playerBackButton_->setIcon(playerIcon(QStringLiteral("tab_player_back")));
     playerPlayButton_ = makeButton(QString(), QStringLiteral("playerPlayButton"), tr("Play"), bar);
-    playerPlayButton_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    playerPlayButton_->setIcon(playerIcon(QStringLiteral("tab_player_play")));
     playerForwardButton_ = makeButton(QString(), QStringLiteral("playerForwardButton"), tr("Next"), bar);
-    playerForwardButton_->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    playerForwardButton_->setIcon(playerIcon(QStringLiteral("tab_player_forward")));
     // Nothing plays until a track is queued.
     for (QToolButton* button : {playerBackButton_, playerPlayButton_, playerForwardButton_}) {
         button->setEnabled(false);
+        button->setIconSize(QSize(20, 20));
+        button->setAccessibleName(button->toolTip());
     }
     playerLoader_ = new QProgressBar(bar);
     playerLoader_->setObjectName(QStringLiteral("playerLoader"));
+    playerLoader_->setAccessibleName(tr("Loading the song"));
     playerLoader_->setRange(0, 0);
     playerLoader_->setTextVisible(false);
     playerLoader_->setFixedSize(60, 6);
     playerLoader_->hide();
     auto* labels = new QVBoxLayout;
     labels->setSpacing(0);
-    playerSongLabel_ = new QLabel(bar);
+    playerSongLabel_ = new ElidingLabel(bar);
     playerSongLabel_->setObjectName(QStringLiteral("playerSongLabel"));
-    playerArtistLabel_ = new QLabel(bar);
+    playerArtistLabel_ = new ElidingLabel(bar);
     playerArtistLabel_->setObjectName(QStringLiteral("playerArtistLabel"));
     // Names from the store, shown as they are.
     playerSongLabel_->setTextFormat(Qt::PlainText);
@@ -228,6 +259,7 @@ QWidget* LumoraWindow::buildPlayerBar()
     volumeSlider_->setValue(80);
     volumeSlider_->setFixedWidth(110);
     volumeSlider_->setToolTip(tr("Volume"));
+    volumeSlider_->setAccessibleName(tr("Volume"));
 
     row->addWidget(logoView_);
     row->addSpacing(16);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -15,6 +16,7 @@ namespace lumora {
 
 class AlbumView;
 class ArtistView;
+class ElidingLabel;
 class BaseContentView;
 class FavoritesTabBar;
 class FavoritesView;
@@ -42,6 +44,9 @@ public:
 
     void setDelegate(LumoraWindowDelegate* delegate) { delegate_ = delegate; }
     LumoraWindowDelegate* delegate() const { return delegate_; }
+
+    // A picture of the player bar ("tab_player_play", ...), faint when its control is disabled.
+    static QIcon playerIcon(const QString& name);
 
     // Items tagged 151 and 153 only while the window is visible; every other item always.
     bool validateMenuItem(const QAction* item) const;
@@ -73,8 +78,8 @@ public:
     QToolButton* playerPlayButton() const { return playerPlayButton_; }
     QToolButton* playerForwardButton() const { return playerForwardButton_; }
     QToolButton* playerQueueButton() const { return playerQueueButton_; }
-    QLabel* playerArtistLabel() const { return playerArtistLabel_; }
-    QLabel* playerSongLabel() const { return playerSongLabel_; }
+    ElidingLabel* playerArtistLabel() const { return playerArtistLabel_; }
+    ElidingLabel* playerSongLabel() const { return playerSongLabel_; }
     QProgressBar* playerLoader() const { return playerLoader_; }
     QSlider* volumeSlider() const { return volumeSlider_; }
 
@@ -143,8 +148,8 @@ private:
     QToolButton* playerPlayButton_ = nullptr;
     QToolButton* playerForwardButton_ = nullptr;
     QToolButton* playerQueueButton_ = nullptr;
-    QLabel* playerArtistLabel_ = nullptr;
-    QLabel* playerSongLabel_ = nullptr;
+    ElidingLabel* playerArtistLabel_ = nullptr;
+    ElidingLabel* playerSongLabel_ = nullptr;
     QProgressBar* playerLoader_ = nullptr;
     QSlider* volumeSlider_ = nullptr;
 

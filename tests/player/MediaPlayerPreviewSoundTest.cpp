@@ -4,6 +4,7 @@
 #include "player/MediaPlayerPreviewSound.h"
 #include "player/PreviewSoundFactory.h"
 #include "support/NullSinkRecorder.h"
+#include "support/SoundServerLock.h"
 #include "support/Wait.h"
 
 #include <QProcess>
@@ -36,6 +37,8 @@ TEST(MediaPlayerPreviewSound, PlaysFromMemoryPausesSeeksAndEnds)
 {
     const QByteArray data = aacTone(3.0, 660);
     ASSERT_FALSE(data.isEmpty());
+    const test::SoundServerLock sink;
+    ASSERT_TRUE(sink.isHeld());
     test::NullSinkRecorder recorder;
     ASSERT_TRUE(recorder.start());
 
