@@ -1,5 +1,7 @@
 #include "shell/ElidingLabel.h"
 
+#include "shell/common/PlainTextToolTip.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 
@@ -43,8 +45,7 @@ void ElidingLabel::elide()
     if (shown != text()) {
         setText(shown);
     }
-    // Escaped, so that a name that looks like markup shows as it is.
-    const QString tip = shown == fullText_ ? QString() : QStringLiteral("<qt>%1</qt>").arg(fullText_.toHtmlEscaped());
+    const QString tip = shown == fullText_ ? QString() : plainTextToolTip(fullText_);
     if (tip != toolTip()) {
         setToolTip(tip);
     }

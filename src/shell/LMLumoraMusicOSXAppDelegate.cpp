@@ -25,6 +25,7 @@
 #include "shell/PreferencesViewController.h"
 #include "shell/PromoteViewController.h"
 #include "shell/common/BaseContentView.h"
+#include "shell/common/ProgressSpinner.h"
 #include "shell/common/HelpViewController.h"
 #include "shell/favorites/Favorite.h"
 #include "shell/favorites/FavoritesTabBar.h"
@@ -44,7 +45,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QSlider>
 #include <QStringDecoder>
 #include <QTimer>
@@ -172,7 +172,8 @@ void LMLumoraMusicOSXAppDelegate::awakeFromNib()
     }
     window_ = std::make_unique<LumoraWindow>();
     // The spinner is white on the dark bar and hidden while it stands still.
-    window_->playerLoader()->hide();
+    window_->playerLoader()->setColor(Qt::white);
+    window_->playerLoader()->stopAnimation();
     OVPlayer::sharedPlayer().setVolume(window_->volumeSlider()->value() / 100.0);
     window_->graphView()->setHost(this);
     connectControls();
@@ -625,14 +626,14 @@ void LMLumoraMusicOSXAppDelegate::trackPlayerStateChanged()
 void LMLumoraMusicOSXAppDelegate::trackPlayerLoadingStarted()
 {
     if (window_) {
-        window_->playerLoader()->show();
+        window_->playerLoader()->startAnimation();
     }
 }
 
 void LMLumoraMusicOSXAppDelegate::trackPlayerLoadingEnded()
 {
     if (window_) {
-        window_->playerLoader()->hide();
+        window_->playerLoader()->stopAnimation();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "shell/ElidingLabel.h"
 #include "shell/LumoraWindowDelegate.h"
 #include "shell/common/BaseContentView.h"
+#include "shell/common/ProgressSpinner.h"
 #include "shell/common/BlackButton.h"
 #include "shell/favorites/FavoritesTabBar.h"
 #include "shell/favorites/FavoritesView.h"
@@ -20,7 +21,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QSlider>
 #include <QStyle>
@@ -51,8 +51,6 @@ const char* const kStyleSheet = R"(
 #backLabel, #forwardLabel { font-size: 11px; color: #bbbbbb; }
 #logoView { color: white; font-size: 15px; font-weight: bold; }
 #playerBar #playerSongLabel { color: white; font-weight: bold; }
-#playerLoader { border: none; border-radius: 3px; background: #555555; }
-#playerLoader::chunk { border-radius: 3px; background: white; }
 #searchView {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #d6d6d6, stop:1 #a9a9a9);
 }
@@ -227,12 +225,10 @@ QWidget* LumoraWindow::buildPlayerBar()
         button->setIconSize(QSize(20, 20));
         button->setAccessibleName(button->toolTip());
     }
-    playerLoader_ = new QProgressBar(bar);
+    playerLoader_ = new ProgressSpinner(bar);
     playerLoader_->setObjectName(QStringLiteral("playerLoader"));
     playerLoader_->setAccessibleName(tr("Loading the song"));
-    playerLoader_->setRange(0, 0);
-    playerLoader_->setTextVisible(false);
-    playerLoader_->setFixedSize(60, 6);
+    playerLoader_->setFixedSize(20, 20);
     playerLoader_->hide();
     auto* labels = new QVBoxLayout;
     labels->setSpacing(0);

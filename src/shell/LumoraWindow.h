@@ -8,7 +8,6 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressBar;
 class QSlider;
 class QToolButton;
 
@@ -17,6 +16,7 @@ namespace lumora {
 class AlbumView;
 class ArtistView;
 class ElidingLabel;
+class ProgressSpinner;
 class BaseContentView;
 class FavoritesTabBar;
 class FavoritesView;
@@ -80,7 +80,7 @@ public:
     QToolButton* playerQueueButton() const { return playerQueueButton_; }
     ElidingLabel* playerArtistLabel() const { return playerArtistLabel_; }
     ElidingLabel* playerSongLabel() const { return playerSongLabel_; }
-    QProgressBar* playerLoader() const { return playerLoader_; }
+    ProgressSpinner* playerLoader() const { return playerLoader_; }
     QSlider* volumeSlider() const { return volumeSlider_; }
 
     // Menu items, each carrying its tag where it has one.
@@ -150,7 +150,7 @@ private:
     QToolButton* playerQueueButton_ = nullptr;
     ElidingLabel* playerArtistLabel_ = nullptr;
     ElidingLabel* playerSongLabel_ = nullptr;
-    QProgressBar* playerLoader_ = nullptr;
+    ProgressSpinner* playerLoader_ = nullptr;
     QSlider* volumeSlider_ = nullptr;
 
     QList<QMenu*> menus_;

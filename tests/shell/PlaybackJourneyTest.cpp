@@ -12,6 +12,7 @@
 #include "shell/ElidingLabel.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
+#include "shell/common/ProgressSpinner.h"
 #include "support/Artifacts.h"
 #include "support/NullSinkRecorder.h"
 #include "support/RecordingAlertPresenter.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
-#include <QProgressBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,11 +4,11 @@
 #include "shell/ElidingLabel.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
+#include "shell/common/ProgressSpinner.h"
 
 #include "AppDelegateFixture.h"
 #include "player/PlayerTestSupport.h"
 
-#include <QProgressBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -85,12 +85,15 @@ TEST_F(PlayerBar, ShowsTheCurrentSongAndWhatTheTransportCanDo)
 
 TEST_F(PlayerBar, TheSpinnerRunsWhileASongLoads)
 {
-    QProgressBar* spinner = window()->playerLoader();
+    ProgressSpinner* spinner = window()->playerLoader();
     EXPECT_TRUE(spinner->isHidden());
+    EXPECT_EQ(spinner->color(), QColor(Qt::white));
     OVPlayer::sharedPlayer().postLoadingStartedNotification();
     EXPECT_FALSE(spinner->isHidden());
+    EXPECT_TRUE(spinner->isAnimating());
     OVPlayer::sharedPlayer().postLoadingEndedNotification();
     EXPECT_TRUE(spinner->isHidden());
+    EXPECT_FALSE(spinner->isAnimating());
 }
 
 TEST_F(PlayerBar, TheSliderSetsTheVolume)
