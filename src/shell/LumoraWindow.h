@@ -1,5 +1,8 @@
 #pragma once
 
+// The player bar's labels are handed out as what they are, for callers that take them as labels.
+#include "shell/ElidingLabel.h"
+
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
@@ -15,7 +18,6 @@ namespace lumora {
 
 class AlbumView;
 class ArtistView;
-class ElidingLabel;
 class ProgressSpinner;
 class BaseContentView;
 class FavoritesTabBar;
