@@ -35,7 +35,12 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libLLVM\n"
            "leak:libGLX_mesa.so\n"
            "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n";
+           "leak:libfontconfig.so\n"
+           // Qt Multimedia keeps its media backend for the life of the process: GStreamer's and
+           // Qt's own clients of the sound server still hold their PulseAudio operations at
+           // exit, and GLib the blocks it allocates when it is loaded.
+           "leak:libpulse.so\n"
+           "leak:libglib-2.0.so\n";
 }
 
 namespace {
