@@ -6,6 +6,8 @@
 #include "platform/UserDefaults.h"
 #include "player/AppleStore.h"
 #include "player/OVPlayer.h"
+#include "sharing/facebook/FacebookGraphClient.h"
+#include "sharing/twitter/PXTwitterViewController.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
 #include "shell/PanelStyle.h"
@@ -210,9 +212,25 @@ void PreferencesViewController::awakeFromNib()
 
 void PreferencesViewController::updateSharingButtons()
 {
-    // Twitter and Facebook are not part of the program yet: nothing is stored to disconnect.
-    twitterButton_->setEnabled(false);
+    updateTwitterButton();
+    updateFacebookButton();
+}
+
+void PreferencesViewController::updateTwitterButton()
+{
+    twitterButton_->setEnabled(PXTwitterViewController::hasStoredCredentials());
+}
+
+void PreferencesViewController::updateFacebookButton()
+{
+    // The token lies in the secret store, which answers later: the button waits disabled. The
+    // store runs its jobs in order, so a question asked after forgetting sees the token gone.
     facebookButton_->setEnabled(false);
+    FacebookGraphClient::hasCachedToken(this, [button = QPointer<QPushButton>(facebookButton_)](bool stored) {
+        if (button) {
+            button->setEnabled(stored);
+        }
+    });
 }
 
 void PreferencesViewController::centerInMainWindow()
@@ -252,12 +270,14 @@ void PreferencesViewController::onStoreChanged()
 
 void PreferencesViewController::onDisconnectTwitter()
 {
-    updateSharingButtons();
+    PXTwitterViewController::signout();
+    updateTwitterButton();
 }
 
 void PreferencesViewController::onDisconnectFacebook()
 {
-    updateSharingButtons();
+    FacebookGraphClient::forgetCachedToken();
+    updateFacebookButton();
 }
 
 void PreferencesViewController::onGeneral()

@@ -74,6 +74,8 @@ private:
     void buildPanel();
     void buildSpotifyView();
     void updateSharingButtons();
+    void updateTwitterButton();
+    void updateFacebookButton();
 
     // Owned here; the main window may go first and take the panel with it.
     QPointer<QWidget> panel_;

@@ -1,13 +1,20 @@
 #include "shell/PreferencesViewController.h"
 
+#include "platform/BuildSettingKeys.h"
+#include "platform/BuildSettings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "player/AppleStore.h"
+#include "sharing/SecretStore.h"
+#include "sharing/facebook/FacebookGraphClient.h"
+#include "sharing/facebook/FacebookTokenCache.h"
+#include "sharing/twitter/TwitterCredentialStore.h"
 #include "shell/AppDelegateFixture.h"
 #include "shell/common/ColoredView.h"
 #include "support/Artifacts.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -47,6 +54,54 @@ protected:
     NotificationObserver observer;
     int changes = 0;
     const void* changeObject = reinterpret_cast<const void*>(1);
+};
+
+// With Twitter and Facebook sign-ins stored, in secret-store items of the test's own (the
+// session's keyring is shared by every test process).
+class PreferencesWithSignIns : public Preferences {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        BuildSettings::setOverride(settings::SecretStoreService, QStringLiteral("LumoraMusicTest-%1-%2")
+                                                                      .arg(QCoreApplication::applicationPid())
+                                                                      .arg(QString::fromLatin1(info->name())));
+        bool twitterDone = false;
+        TwitterCredentialStore::store(OATokenPin(QStringLiteral("token"), QStringLiteral("token-secret")), QStringLiteral("listener"),
+                                      nullptr, [&](TwitterCredentialStore::StoreResult result) {
+                                          twitterDone = true;
+                                          EXPECT_EQ(result, TwitterCredentialStore::StoreResult::Stored);
+                                      });
+        bool facebookDone = false;
+        FacebookAccessToken token;
+        token.token = QStringLiteral("graph-token");
+        token.permissions = {QStringLiteral("publish_stream")};
+        FacebookTokenCache::store(token, nullptr, [&](bool stored) {
+            facebookDone = true;
+            EXPECT_TRUE(stored);
+        });
+        ASSERT_TRUE(waitUntil([&] { return twitterDone && facebookDone; }, 10000));
+        Preferences::SetUp();
+    }
+    void TearDown() override
+    {
+        Preferences::TearDown();
+        TwitterCredentialStore::remove();
+        for (const QString& account : {TwitterCredentialStore::TokenAccount, FacebookTokenCache::TokenAccount}) {
+            bool done = false;
+            SecretStore::remove(account, nullptr, [&done](SecretStore::Status) { done = true; });
+            waitUntil([&] { return done; }, 10000);
+        }
+        BuildSettings::clearOverrides();
+    }
+
+    static bool facebookTokenStored()
+    {
+        std::optional<bool> stored;
+        FacebookGraphClient::hasCachedToken(nullptr, [&](bool answer) { stored = answer; });
+        EXPECT_TRUE(waitUntil([&] { return stored.has_value(); }, 10000));
+        return stored.value_or(true);
+    }
 };
 
 } // namespace
@@ -128,6 +183,35 @@ TEST_F(Preferences, StreamingLogInAsksForBothFields)
     EXPECT_EQ(alerts.alerts.front().messageText, QStringLiteral("Please enter your username and password."));
     EXPECT_TRUE(alerts.alerts.front().informativeText.isEmpty());
     EXPECT_FALSE(preferences->spotifyLoadingView()->isVisible());
+}
+
+TEST_F(Preferences, NothingStoredLeavesBothDisconnectButtonsDisabled)
+{
+    PreferencesViewController* preferences = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preferences->panel()));
+    test::spin(300);
+    EXPECT_FALSE(preferences->twitterButton()->isEnabled());
+    EXPECT_FALSE(preferences->facebookButton()->isEnabled());
+}
+
+TEST_F(PreferencesWithSignIns, DisconnectingForgetsTheSignInAndDisablesItsButton)
+{
+    PreferencesViewController* preferences = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preferences->panel()));
+    EXPECT_TRUE(preferences->twitterButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return preferences->facebookButton()->isEnabled(); }, 10000));
+
+    QTest::mouseClick(preferences->twitterButton(), Qt::LeftButton);
+    EXPECT_FALSE(preferences->twitterButton()->isEnabled());
+    EXPECT_FALSE(TwitterCredentialStore::hasStoredCredentials());
+    // The other sign-in stays.
+    EXPECT_TRUE(preferences->facebookButton()->isEnabled());
+
+    QTest::mouseClick(preferences->facebookButton(), Qt::LeftButton);
+    EXPECT_FALSE(preferences->facebookButton()->isEnabled());
+    test::spin(300);
+    EXPECT_FALSE(preferences->facebookButton()->isEnabled());
+    EXPECT_FALSE(facebookTokenStored());
 }
 
 } // namespace lumora
