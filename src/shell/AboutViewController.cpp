@@ -4,9 +4,9 @@
 #include "platform/ApplicationInfo.h"
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
-#include "platform/Log.h"
 #include "platform/UrlOpener.h"
 #include "player/AppleStore.h"
+#include "sharing/SubscribeViewController.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
 #include "shell/PanelStyle.h"
@@ -106,6 +106,8 @@ AboutViewController::AboutViewController()
 
 AboutViewController::~AboutViewController()
 {
+    // The popover first: it hands its view back before the window it points from goes.
+    subscribeController_.reset();
     delete window_.data();
 }
 
@@ -190,8 +192,6 @@ void AboutViewController::buildWindow()
     for (int i = 0; i < storeButtons_.size(); ++i) {
         connect(storeButtons_.at(i), &QPushButton::clicked, this, [this, i] { onStorePage(StorePage(i)); });
     }
-    // The newsletter sign-up is not part of the program yet.
-    subscribeButton_->setEnabled(false);
 }
 
 void AboutViewController::awakeFromNib()
@@ -310,9 +310,10 @@ void AboutViewController::onStorePage(StorePage page)
     UrlOpener::shared().openUrl(storePageUrl(page));
 }
 
-void AboutViewController::onSubscribe(QWidget*)
+void AboutViewController::onSubscribe(QWidget* sender)
 {
-    LMLog(QStringLiteral("The newsletter sign-up is not available yet"));
+    // A new popover for every press; the one shown before closes as its controller goes.
+    subscribeController_ = std::make_unique<SubscribeViewController>(sender);
 }
 
 void AboutViewController::addAttribution(const QString& text)

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace lumora {
 
+class SubscribeViewController;
+
 // The About window: the product's web site, Facebook and Twitter pages, a feedback mail, the
 // store pages of this application's editions and of the makers' other applications, and the
 // newsletter sign-up. It is made once; closing it hides it.
@@ -55,6 +57,7 @@ public:
     QPushButton* feedbackButton() const { return feedbackButton_; }
     QPushButton* subscribeButton() const { return subscribeButton_; }
     const QList<QPushButton*>& storeButtons() const { return storeButtons_; }
+    SubscribeViewController* subscribeController() const { return subscribeController_.get(); }
 
 private:
     void buildWindow();
@@ -68,6 +71,8 @@ private:
     QPushButton* feedbackButton_ = nullptr;
     QPushButton* subscribeButton_ = nullptr;
     QList<QPushButton*> storeButtons_;
+    // The newsletter popover last opened.
+    std::unique_ptr<SubscribeViewController> subscribeController_;
 };
 
 } // namespace lumora

@@ -5,10 +5,13 @@
 #include "platform/BuildSettings.h"
 #include "platform/UserDefaults.h"
 #include "player/AppleStore.h"
+#include "sharing/SubscribeViewController.h"
+#include "shell/common/Popover.h"
 #include "shell/AppDelegateFixture.h"
 #include "support/Artifacts.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QUrlQuery>
@@ -124,6 +127,32 @@ TEST_F(About, IconsAreRoundedDiscs)
         EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, 2)), 255) << "the top of the disc stays";
         EXPECT_FALSE(icon->accessibleName().isEmpty());
     }
+}
+
+TEST_F(About, NewsletterButtonOpensThePopoverBelowIt)
+{
+    AboutViewController* about = open();
+    ASSERT_TRUE(about);
+    QPushButton* button = about->subscribeButton();
+    EXPECT_TRUE(button->isEnabled());
+    click(button);
+    SubscribeViewController* first = about->subscribeController();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(waitUntil([&] { return first->isShown(); }));
+    QWidget* panel = first->popover()->popoverWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_GE(panel->frameGeometry().top(), button->mapToGlobal(QPoint(0, button->height())).y() - 2);
+    EXPECT_TRUE(first->textField()->isVisible());
+    test::spin(200);
+    test::saveArtifact(panel, QStringLiteral("about-newsletter"));
+
+    // Another press opens a fresh popover in its place.
+    QPointer<QWidget> firstPanel = panel;
+    about->onSubscribe(button);
+    SubscribeViewController* second = about->subscribeController();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(waitUntil([&] { return second->isShown() && (!firstPanel || !firstPanel->isVisible()); }));
 }
 
 } // namespace lumora

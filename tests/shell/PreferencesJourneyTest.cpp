@@ -3,17 +3,22 @@
 #include "platform/UserDefaults.h"
 #include "player/AppleStore.h"
 #include "player/OVAlbum.h"
+#include "sharing/SubscribeViewController.h"
+#include "shell/AboutViewController.h"
 #include "shell/ArtistView.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
 #include "shell/PreferencesViewController.h"
 #include "shell/LaunchedProgram.h"
 #include "support/LocalServicesRun.h"
+#include "support/PrivateDisplay.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Wait.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -30,7 +35,7 @@ namespace {
 using test::waitUntil;
 
 // The program against the local services: the listener changes the store country in the
-// preferences while an artist page is shown.
+// preferences while an artist page is shown, and signs up for the newsletter from About.
 class PreferencesJourney : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,15 +55,17 @@ protected:
         UserDefaults::standard().removeObjectForKey(AppleStore::StoreDefaultsKey);
     }
 
+    QList<QByteArray> servicesLog() const
+    {
+        QFile file(logPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+    }
+
     // The store's album searches the services received, by country.
     QStringList albumSearchCountries() const
     {
-        QFile file(logPath);
         QStringList countries;
-        if (!file.open(QIODevice::ReadOnly)) {
-            return countries;
-        }
-        for (const QByteArray& line : file.readAll().split('\n')) {
+        for (const QByteArray& line : servicesLog()) {
             if (!line.contains("entity=album")) {
                 continue;
             }
@@ -111,6 +118,28 @@ TEST_F(PreferencesJourney, ChangingTheStoreReloadsTheArtistsAlbumsFromTheNewStor
     ASSERT_TRUE(waitUntil([&] { return albumSearchCountries().size() == 2; }, 20000));
     EXPECT_EQ(albumSearchCountries().last(), QStringLiteral("de"));
     ASSERT_TRUE(waitUntil([&] { return albumsShownFrom(QStringLiteral("de")); }, 20000));
+}
+
+TEST_F(PreferencesJourney, AboutsNewsletterPopoverSubscribesTheListener)
+{
+    // The popover closes when another window becomes active: no other test's window may.
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
+    delegate->onAbout();
+    AboutViewController* about = delegate->aboutController();
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about->window()));
+    QTest::mouseClick(about->subscribeButton(), Qt::LeftButton);
+    SubscribeViewController* subscribe = about->subscribeController();
+    ASSERT_TRUE(subscribe);
+    ASSERT_TRUE(waitUntil([&] { return subscribe->isShown(); }));
+
+    QTest::keyClicks(subscribe->textField(), QStringLiteral("listener@example.org"));
+    QTest::keyClick(subscribe->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !alerts.alerts.empty(); }, 20000));
+    EXPECT_EQ(alerts.alerts.back().messageText, SubscribeViewController::SuccessAlert);
+    EXPECT_FALSE(subscribe->isShown());
+    const QList<QByteArray> log = servicesLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QByteArray& line) { return line.contains("method=listSubscribe"); }));
 }
 
 } // namespace lumora
