@@ -5,6 +5,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/Log.h"
 #include "platform/UrlOpener.h"
+#include "sharing/SharingViewController.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
 #include "shell/PanelStyle.h"
@@ -102,15 +103,13 @@ YoutubeWindowController::YoutubeWindowController(QWidget* parent)
     connect(emailButton_, &QToolButton::clicked, this, [this] { onEmail(emailButton_); });
     connect(twitterButton_, &QToolButton::clicked, this, [this] { onTwitter(twitterButton_); });
     connect(facebookButton_, &QToolButton::clicked, this, [this] { onFacebook(facebookButton_); });
-    // The sharing popover is not part of the program yet.
-    twitterButton_->setEnabled(false);
-    facebookButton_->setEnabled(false);
 
     connect(webView_, &QWebEngineView::loadFinished, this, &YoutubeWindowController::webViewDidFinishLoad);
 }
 
 YoutubeWindowController::~YoutubeWindowController()
 {
+    sharingController_.reset();
     video_.reset();
 }
 
@@ -180,6 +179,8 @@ void YoutubeWindowController::windowClosing()
 
 void YoutubeWindowController::closeEvent(QCloseEvent* event)
 {
+    // A popover would point at a window that is gone.
+    hideShownSharing();
     windowClosing();
     QWidget::closeEvent(event);
 }
@@ -201,8 +202,7 @@ void YoutubeWindowController::showTitle()
 QUrl YoutubeWindowController::emailUrl(const QString& title, const QString& cleanUrl)
 {
     const QString subject = QStringLiteral("\u266B I'm watching %1 via the Lumora app.").arg(title);
-    const QString body = QStringLiteral("\u266B I'm watching %1 (%2) via the Lumora app on my Mac ").arg(title, cleanUrl)
-        + BuildSettings::value(settings::ProductWebUrl);
+    const QString body = shareText(title, cleanUrl);
     return QUrl::fromEncoded(QStringLiteral("mailto:?%1&%2")
                                  .arg(QStringLiteral("SUBJECT=") + urlencodedString(subject), QStringLiteral("BODY=") + urlencodedString(body))
                                  .toUtf8());
@@ -216,14 +216,43 @@ void YoutubeWindowController::onEmail(QObject*)
     UrlOpener::shared().openUrl(emailUrl(video_->title(), video_->cleanUrl()));
 }
 
-void YoutubeWindowController::onTwitter(QObject*)
+QString YoutubeWindowController::shareText(const QString& title, const QString& cleanUrl)
 {
-    LMLog(QStringLiteral("Sharing a video on Twitter is not available yet"));
+    return QStringLiteral("\u266B I'm watching %1 (%2) via the Lumora app on my Mac ").arg(title, cleanUrl)
+        + BuildSettings::value(settings::ProductWebUrl);
 }
 
-void YoutubeWindowController::onFacebook(QObject*)
+QString YoutubeWindowController::tweetText(const QString& title, const QString& cleanUrl)
 {
-    LMLog(QStringLiteral("Sharing a video on Facebook is not available yet"));
+    return QStringLiteral("\u266B I'm watching %1 (%2) on my Mac via @lumora").arg(title, cleanUrl);
+}
+
+bool YoutubeWindowController::hideShownSharing()
+{
+    if (sharingController_ && sharingController_->isShown()) {
+        sharingController_->hide();
+        return true;
+    }
+    return false;
+}
+
+void YoutubeWindowController::onTwitter(QObject* sender)
+{
+    // The button toggles: a second press closes the popover it opened.
+    if (hideShownSharing() || !video_) {
+        return;
+    }
+    sharingController_ = SharingViewController::initWithTwitterShare(tweetText(video_->title(), video_->cleanUrl()), QImage(),
+                                                                     qobject_cast<QWidget*>(sender));
+}
+
+void YoutubeWindowController::onFacebook(QObject* sender)
+{
+    if (hideShownSharing() || !video_) {
+        return;
+    }
+    sharingController_ = SharingViewController::initWithFacebookShare(shareText(video_->title(), video_->cleanUrl()), QImage(),
+                                                                      qobject_cast<QWidget*>(sender));
 }
 
 } // namespace lumora

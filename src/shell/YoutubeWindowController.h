@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -14,10 +16,11 @@ class QWebEngineView;
 
 namespace lumora {
 
+class SharingViewController;
 class YoutubeWebPage;
 
-// A window that plays one music video in an embedded player and shares it by e-mail (and, once
-// the sharing popover is part of the program, to Twitter and Facebook). The application keeps
+// A window that plays one music video in an embedded player and shares it by e-mail, to Twitter
+// and to Facebook. The application keeps
 // it without opening it: the artist page opens videos in the browser. Closing the window hides
 // it and stops the video.
 class YoutubeWindowController : public QWidget {
@@ -44,6 +47,9 @@ public:
     static QString iframePage(const QString& source, int width, int height);
     // The mail draft sharing a video.
     static QUrl emailUrl(const QString& title, const QString& cleanUrl);
+    // The texts of a share: the mail body and the Facebook post, and the tweet.
+    static QString shareText(const QString& title, const QString& cleanUrl);
+    static QString tweetText(const QString& title, const QString& cleanUrl);
 
     const YoutubeVideoPtr& video() const { return video_; }
     QWebEngineView* webView() const { return webView_; }
@@ -53,6 +59,7 @@ public:
     QToolButton* emailButton() const { return emailButton_; }
     QToolButton* twitterButton() const { return twitterButton_; }
     QToolButton* facebookButton() const { return facebookButton_; }
+    SharingViewController* sharingController() const { return sharingController_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,6 +68,8 @@ protected:
 private:
     void webViewDidFinishLoad(bool ok);
     void showTitle();
+    // Closes the sharing popover when it is shown; answers whether it was.
+    bool hideShownSharing();
 
     YoutubeVideoPtr video_;
     QWebEngineView* webView_ = nullptr;
@@ -70,6 +79,8 @@ private:
     QToolButton* emailButton_ = nullptr;
     QToolButton* twitterButton_ = nullptr;
     QToolButton* facebookButton_ = nullptr;
+    // The sharing popover last opened.
+    std::unique_ptr<SharingViewController> sharingController_;
 };
 
 } // namespace lumora

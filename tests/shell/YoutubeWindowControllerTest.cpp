@@ -3,12 +3,17 @@
 
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
+#include "sharing/SharingTextView.h"
+#include "sharing/SharingViewController.h"
+#include "support/Artifacts.h"
 #include "support/LoopbackHttpPeer.h"
+#include "support/PrivateDisplay.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Wait.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWebEngineView>
@@ -155,6 +160,17 @@ TEST_F(VideoWindow, PlaysTheVideoPageWithItsTitle)
     EXPECT_EQ(window->titleLabel()->textFormat(), Qt::PlainText);
     const int width = evaluate(window->page(), QStringLiteral("document.querySelector('iframe').width")).toInt();
     EXPECT_EQ(width, window->webView()->width());
+
+    if (test::artifactsWanted()) {
+        test::spin(300);
+        test::saveArtifact(window.get(), QStringLiteral("video-window"));
+        // The player is sized when the page loads: at the smallest size it is loaded again.
+        window->resize(window->minimumSize());
+        ASSERT_TRUE(waitUntil([&] { return window->size() == window->minimumSize(); }));
+        ASSERT_NO_FATAL_FAILURE(loadVideo());
+        test::spin(300);
+        test::saveArtifact(window.get(), QStringLiteral("video-window-minimum"));
+    }
 }
 
 TEST_F(VideoWindow, ClickedLinksGoToTheBrowserAndThePageStays)
@@ -176,6 +192,44 @@ TEST_F(VideoWindow, ClickedLinksGoToTheBrowserAndThePageStays)
     for (const auto& request : peer.requests()) {
         EXPECT_FALSE(request.target.startsWith("/watch") || request.target.startsWith("/channel"))
             << "loaded in the window: " << request.target.toStdString();
+    }
+}
+
+TEST_F(VideoWindow, ShareButtonsOpenTheSharingPopoverAndASecondPressClosesIt)
+{
+    // The popover closes when another window becomes active: no other test's window may.
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
+    ASSERT_NO_FATAL_FAILURE(loadVideo());
+    const QString title = window->video()->title();
+    const QString address = window->video()->cleanUrl();
+    struct Case {
+        QToolButton* button;
+        void (YoutubeWindowController::*press)(QObject*);
+        SharingViewController::Service service;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {window->twitterButton(), &YoutubeWindowController::onTwitter, SharingViewController::Service::Twitter,
+         QStringLiteral("\u266B I'm watching %1 (%2) on my Mac via @lumora").arg(title, address)},
+        {window->facebookButton(), &YoutubeWindowController::onFacebook, SharingViewController::Service::Facebook,
+         QStringLiteral("\u266B I'm watching %1 (%2) via the Lumora app on my Mac ").arg(title, address)
+             + BuildSettings::value(settings::ProductWebUrl)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.button->isEnabled());
+        EXPECT_FALSE(c.button->accessibleName().isEmpty());
+        (window.get()->*c.press)(c.button);
+        SharingViewController* sharing = window->sharingController();
+        ASSERT_TRUE(sharing);
+        ASSERT_TRUE(waitUntil([&] { return sharing->isShown(); }));
+        EXPECT_EQ(sharing->service(), c.service);
+        EXPECT_EQ(sharing->textView()->toPlainText(), c.text);
+        EXPECT_TRUE(sharing->image().isNull());
+
+        // The same button again closes it; no new popover is made.
+        (window.get()->*c.press)(c.button);
+        EXPECT_FALSE(sharing->isShown());
+        EXPECT_EQ(window->sharingController(), sharing);
     }
 }
 
