@@ -181,9 +181,16 @@ TEST_F(CrossPromotion, FollowsTheWindowAndOpensTheOtherAppsStorePage)
         // The callout is a window of its own: the server's pixels show both.
         ASSERT_TRUE(test::waitUntil([&] { return callout->window()->isVisible(); }));
         test::spin(300);
-        const QRect area = window()->frameGeometry().united(callout->window()->frameGeometry());
-        test::saveArtifact(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
-                           QStringLiteral("promote-callout-window"));
+        const auto saveScreen = [&](const QString& name) {
+            const QRect area = window()->frameGeometry().united(callout->window()->frameGeometry());
+            test::saveArtifact(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                               name);
+        };
+        saveScreen(QStringLiteral("promote-callout-window"));
+        window()->resize(window()->minimumSize());
+        ASSERT_TRUE(test::waitUntil([&] { return window()->size() == window()->minimumSize() && offsetFromAboutButton() == offset; }));
+        test::spin(300);
+        saveScreen(QStringLiteral("promote-callout-window-minimum"));
     }
 
     // The window grows and moves: the callout keeps its place under the button.
