@@ -189,6 +189,14 @@ void YoutubeWindowController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     showTitle();
+    // The player is sized when its page loads; it follows the window from then on. The layout
+    // has already given the web view its new size.
+    if (video_) {
+        page_->runJavaScript(QStringLiteral("(function(){var f=document.querySelector('iframe.youtube-player');"
+                                            "if(f){f.width='%1';f.height='%2';}})()")
+                                 .arg(webView_->width())
+                                 .arg(webView_->height()));
+    }
 }
 
 void YoutubeWindowController::showTitle()

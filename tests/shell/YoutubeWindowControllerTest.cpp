@@ -161,16 +161,20 @@ TEST_F(VideoWindow, PlaysTheVideoPageWithItsTitle)
     const int width = evaluate(window->page(), QStringLiteral("document.querySelector('iframe').width")).toInt();
     EXPECT_EQ(width, window->webView()->width());
 
-    if (test::artifactsWanted()) {
-        test::spin(300);
-        test::saveArtifact(window.get(), QStringLiteral("video-window"));
-        // The player is sized when the page loads: at the smallest size it is loaded again.
-        window->resize(window->minimumSize());
-        ASSERT_TRUE(waitUntil([&] { return window->size() == window->minimumSize(); }));
-        ASSERT_NO_FATAL_FAILURE(loadVideo());
-        test::spin(300);
-        test::saveArtifact(window.get(), QStringLiteral("video-window-minimum"));
-    }
+    test::spin(300);
+    test::saveArtifact(window.get(), QStringLiteral("video-window"));
+
+    // The player follows the window down to its smallest size.
+    window->resize(window->minimumSize());
+    ASSERT_TRUE(waitUntil([&] { return window->size() == window->minimumSize(); }));
+    const auto playerSize = [&] {
+        return QSize(evaluate(window->page(), QStringLiteral("document.querySelector('iframe').width")).toInt(),
+                     evaluate(window->page(), QStringLiteral("document.querySelector('iframe').height")).toInt());
+    };
+    ASSERT_TRUE(waitUntil([&] { return playerSize() == window->webView()->size(); }, 10000))
+        << playerSize().width() << "x" << playerSize().height();
+    test::spin(300);
+    test::saveArtifact(window.get(), QStringLiteral("video-window-minimum"));
 }
 
 TEST_F(VideoWindow, ClickedLinksGoToTheBrowserAndThePageStays)
