@@ -408,16 +408,18 @@ TEST(LMImageStore, ABurstOfSlowPicturesIsNotCutShortWhileWaiting)
     struct SettingsReset {
         ~SettingsReset() { BuildSettings::clearOverrides(); }
     } reset;
-    BuildSettings::setOverride(settings::RequestTimeoutSeconds, QStringLiteral("2"));
+    BuildSettings::setOverride(settings::RequestTimeoutSeconds, QStringLiteral("2.5"));
     LoopbackHttpPeer peer;
     peer.setDefaultReply(
         LoopbackHttpPeer::Reply::held(LoopbackHttpPeer::Reply::ok(encodedPicture(bandedPicture(80, 80), "jpg"), "image/jpeg")));
-    // Each picture is answered 1.2 s after its request reached the host.
+    // Each picture is answered 1.5 s after its request reached the host: between one and two
+    // answer times, the old clock ran out before the seventh's answer.
     int scheduled = 0;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         for (; scheduled < peer.requestCount(); ++scheduled) {
-            QTimer::singleShot(1200, [&peer] { peer.releaseNext(); });
+            const QByteArray path = peer.requests().at(scheduled).path();
+            QTimer::singleShot(1500, [&peer, path] { peer.release(path); });
         }
     });
     watcher.start(5);

@@ -135,9 +135,10 @@ TEST(LMURLConnection, LookupAndConnectFailuresWithoutANetworkAreNoInternetConnec
 TEST(LMURLConnection, TheTimeOutCountsOnlyTheRequestsOwnExchange)
 {
     constexpr int kBurst = 8;
-    constexpr int kAnswerAfterMs = 1200;
+    // Between one and two answer times: the old clock ran out before the seventh's answer.
+    constexpr int kAnswerAfterMs = 1500;
     SettingsReset reset;
-    BuildSettings::setOverride(settings::RequestTimeoutSeconds, QStringLiteral("2"));
+    BuildSettings::setOverride(settings::RequestTimeoutSeconds, QStringLiteral("2.5"));
     LoopbackHttpPeer peer;
     peer.setDefaultReply(Reply::held(Reply::ok("slow")));
     // Each request is answered a fixed time after it reached the peer.
@@ -146,7 +147,8 @@ TEST(LMURLConnection, TheTimeOutCountsOnlyTheRequestsOwnExchange)
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         while (scheduled < peer.requestCount()) {
             ++scheduled;
-            QTimer::singleShot(kAnswerAfterMs, [&peer] { peer.releaseNext(); });
+            const QByteArray path = peer.requests().at(scheduled - 1).path();
+            QTimer::singleShot(kAnswerAfterMs, [&peer, path] { peer.release(path); });
         }
     });
     watcher.start(5);
