@@ -415,7 +415,7 @@ TEST_F(SearchKeys, AnAcceptedReplyLeavesAnotherWindowActive)
     LUMORA_REQUIRE_PRIVATE_DISPLAY();
     hold = true;
     typeKeys(QStringLiteral("moon"));
-    ASSERT_TRUE(peer.waitForRequests(3));
+    ASSERT_TRUE(waitForSuggestRequests(3));
     QWidget elsewhere;
     elsewhere.resize(300, 200);
     elsewhere.show();
