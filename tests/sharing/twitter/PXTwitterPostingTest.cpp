@@ -187,6 +187,37 @@ TEST_F(Posting, AStatusUpdateIsASignedFormWithTheClientHeadersAndTheSource)
     EXPECT_TRUE(outcome.valid) << outcome.reason.toStdString();
 }
 
+// The status with its picture in one request (the program posts pictures through the upload
+// host instead, but the request must still be one the service takes).
+TEST_F(Posting, AStatusWithMediaIsOneSignedMultipartWithThePictureInBase64)
+{
+    peer.route("/1/statuses/update_with_media.json", Reply::ok("{\"id\":1}", "application/json"));
+    EXPECT_FALSE(engine->uploadImage(picture(), QStringLiteral("it\u2019s here")).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return delegate.reports() > 0; }, 10000));
+    EXPECT_EQ(delegate.succeeded, 1);
+    const QList<http::HttpRequest> posts = requestsFor("/1/statuses/update_with_media.json");
+    ASSERT_EQ(posts.size(), 1);
+    const http::HttpRequest& post = posts.first();
+    EXPECT_EQ(post.header("Content-Type"), "multipart/form-data; boundary=----------------------------259033db27b4");
+    EXPECT_EQ(post.header("X-Twitter-Client"), "Lumora Music");
+    const auto parts = services::MultipartForm::parse(post.header("Content-Type"), post.body);
+    ASSERT_TRUE(parts.has_value());
+    const services::MultipartPart* media = services::MultipartForm::find(*parts, QStringLiteral("media_data[]"));
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->fileName, QStringLiteral("1.jpg"));
+    EXPECT_EQ(media->contentType, "application/octet-stream");
+    EXPECT_FALSE(media->data.contains('\n')) << "Base64 without line breaks";
+    const QImage sent = QImage::fromData(QByteArray::fromBase64(media->data), "JPEG");
+    EXPECT_EQ(sent.size(), picture().size());
+    const services::MultipartPart* status = services::MultipartForm::find(*parts, QStringLiteral("status"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(QString::fromUtf8(status->data), QStringLiteral("it\u2019s here"));
+    // A multipart body is no part of the signature.
+    const auto outcome = verifier.verify("POST", peer.url(QString::fromLatin1(post.target)), post.header("Authorization"), QByteArray(),
+                                         [](const QString& key) { return key == u"at" ? std::optional<QString>(QStringLiteral("ASecret9")) : std::nullopt; });
+    EXPECT_TRUE(outcome.valid) << outcome.reason.toStdString();
+}
+
 TEST_F(Posting, ARefusedStatusReachesTheDelegateWithTheHttpStatusAsCode)
 {
     peer.route("/1/statuses/update.xml", Reply::withStatus(403, "<error>Status is a duplicate.</error>"));
