@@ -40,7 +40,6 @@ AlbumButton::AlbumButton(const QRectF& frame, OVAlbumPtr album, ENArtistPtr arti
     const QString artworkUrl = album_ ? album_->largeArtworkUrl() : QString();
     if (!artworkUrl.isEmpty()) {
         artwork_->setImageScaling(AsyncImageView::ImageScaling::ProportionallyUpOrDown);
-        artwork_->loadFromUrl(artworkUrl);
     } else {
         artwork_->setImageScaling(AsyncImageView::ImageScaling::None);
         const LMLumoraMusicOSXAppDelegate* delegate = LMLumoraMusicOSXAppDelegate::shared();
@@ -61,9 +60,16 @@ void AlbumButton::setAlphaValue(double alpha)
     setGlassShown(false);
 }
 
-void AlbumButton::paintEvent(QPaintEvent*)
+void AlbumButton::loadPicture()
 {
-    QPainter painter(this);
+    const QString artworkUrl = album_ ? album_->largeArtworkUrl() : QString();
+    if (!artworkUrl.isEmpty()) {
+        artwork_->loadFromUrl(artworkUrl);
+    }
+}
+
+void AlbumButton::drawBackground(QPainter& painter)
+{
     // The system's light grey.
     painter.fillRect(rect(), QColor::fromRgbF(2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0));
 }

@@ -28,7 +28,8 @@ public:
     QLabel* chevronView() const { return symbolView(); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void loadPicture() override;
+    void drawBackground(QPainter& painter) override;
 
 private:
     OVAlbumPtr album_;

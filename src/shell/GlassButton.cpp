@@ -7,6 +7,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
 
 namespace lumora {
 
@@ -123,6 +125,16 @@ void GlassButton::focusOutEvent(QFocusEvent* event)
         setGlassShown(false);
     }
     QAbstractButton::focusOutEvent(event);
+}
+
+void GlassButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawBackground(painter);
+    if (!pictureRequested_) {
+        pictureRequested_ = true;
+        QTimer::singleShot(0, this, [this] { loadPicture(); });
+    }
 }
 
 void GlassButton::changeEvent(QEvent* event)

@@ -4,6 +4,7 @@
 
 class QGraphicsOpacityEffect;
 class QLabel;
+class QPainter;
 
 namespace lumora {
 
@@ -41,6 +42,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    // Reads the button's picture; called once, from the event loop, after the button was first
+    // drawn: a strip shows at once, and pictures of buttons scrolled out of sight are never
+    // read until they come into sight.
+    virtual void loadPicture() {}
+    // The button's own background, under its content.
+    virtual void drawBackground(QPainter& painter) = 0;
 
     // Children show the button's content; the mouse belongs to the button.
     static void letMousePass(QWidget* child);
@@ -50,6 +59,7 @@ private:
     QLabel* symbol_ = nullptr;
     QGraphicsOpacityEffect* opacity_ = nullptr;
     double alpha_ = 1.0;
+    bool pictureRequested_ = false;
 };
 
 } // namespace lumora

@@ -16,17 +16,22 @@ VideoButton::VideoButton(const QRectF& frame, YoutubeVideoPtr video, QWidget* pa
     thumbnail_->setBorderColor(Qt::gray);
     letMousePass(thumbnail_);
     if (video_) {
-        thumbnail_->loadFromUrl(video_->thumbnailUrl());
-        setAccessibleName(video_->title());
+        setAccessibleName(video_->title().isEmpty() ? tr("Video") : video_->title());
     }
     addGlass(QStringLiteral("youtube_play.png"));
 }
 
 VideoButton::~VideoButton() = default;
 
-void VideoButton::paintEvent(QPaintEvent*)
+void VideoButton::loadPicture()
 {
-    QPainter painter(this);
+    if (video_) {
+        thumbnail_->loadFromUrl(video_->thumbnailUrl());
+    }
+}
+
+void VideoButton::drawBackground(QPainter& painter)
+{
     painter.fillRect(rect(), Qt::black);
 }
 

@@ -21,7 +21,8 @@ public:
     QLabel* playImageView() const { return symbolView(); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void loadPicture() override;
+    void drawBackground(QPainter& painter) override;
 
 private:
     YoutubeVideoPtr video_;

@@ -65,6 +65,11 @@ TEST_F(ButtonWindow, AVideoButtonIsItsThumbnailWithAPlaySymbolOnTheGlass)
 {
     auto* button = new VideoButton(QRectF(20, 0, 160, 120), sampleVideo());
     EXPECT_EQ(button->geometry(), QRect(20, 0, 160, 120));
+    // The thumbnail is read once the button has been drawn.
+    EXPECT_TRUE(button->thumbnailView()->requestedUrl().isEmpty());
+    show(button);
+    ASSERT_TRUE(test::waitUntil([&] { return !button->thumbnailView()->requestedUrl().isEmpty(); }));
+    button->move(20, 0);
     EXPECT_EQ(button->thumbnailView()->geometry(), QRect(0, 0, 160, 120));
     EXPECT_EQ(button->thumbnailView()->imageScaling(), AsyncImageView::ImageScaling::ProportionallyUpOrDown);
     EXPECT_EQ(button->thumbnailView()->borderColor(), QColor(Qt::gray));
@@ -87,7 +92,6 @@ TEST_F(ButtonWindow, AVideoButtonIsItsThumbnailWithAPlaySymbolOnTheGlass)
     VideoButton fractional(QRectF(0.5, 0, 160.4, 120.6), sampleVideo());
     EXPECT_EQ(fractional.geometry(), QRect(0, 0, 161, 121));
     EXPECT_EQ(fractional.glass()->geometry(), fractional.rect());
-    delete button;
 }
 
 TEST_F(ButtonWindow, ThePointerMovesAVideoButtonThroughItsStates)
@@ -166,7 +170,6 @@ TEST_F(ButtonWindow, AnAlbumButtonIsArtworkBesideTitleAndYear)
     EXPECT_EQ(button.artworkView()->geometry(), QRect(0, 0, 90, 90));
     EXPECT_EQ(button.artworkView()->imageScaling(), AsyncImageView::ImageScaling::ProportionallyUpOrDown);
     EXPECT_FALSE(button.artworkView()->enableInteraction());
-    EXPECT_EQ(button.artworkView()->requestedUrl(), sampleAlbum()->largeArtworkUrl());
     EXPECT_EQ(button.titleLabel()->geometry(), QRect(95, 5, 200, 60));
     EXPECT_EQ(button.titleLabel()->text(), QStringLiteral("Paper Hearts"));
     EXPECT_EQ(button.titleLabel()->textFormat(), Qt::PlainText);
@@ -193,6 +196,24 @@ TEST_F(ButtonWindow, AnAlbumButtonIsArtworkBesideTitleAndYear)
     AlbumButton longTitle(QRectF(0, 0, 300, 90), std::make_shared<OVAlbumiTunes>(longFields), artist);
     EXPECT_TRUE(longTitle.titleLabel()->text().endsWith(QChar(0x2026)));
     EXPECT_FALSE(longTitle.titleLabel()->toolTip().isEmpty());
+}
+
+TEST_F(ButtonWindow, ButtonsReadTheirPicturesOnlyOnceInSight)
+{
+    // A strip taller than its window: the rows below the window's edge are never drawn.
+    window.resize(320, 300);
+    std::vector<AlbumButton*> buttons;
+    for (int i = 0; i < 6; ++i) {
+        buttons.push_back(new AlbumButton(QRectF(0, 73 + 110 * i, 300, 90), sampleAlbum(), nullptr, &window));
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitUntil([&] { return !buttons.front()->artworkView()->requestedUrl().isEmpty(); }));
+    EXPECT_EQ(buttons.front()->artworkView()->requestedUrl(), sampleAlbum()->largeArtworkUrl());
+    test::spin(100); // the rows out of sight stay as they are
+    EXPECT_TRUE(buttons.back()->artworkView()->requestedUrl().isEmpty());
+    window.resize(320, 800);
+    EXPECT_TRUE(test::waitUntil([&] { return !buttons.back()->artworkView()->requestedUrl().isEmpty(); }));
 }
 
 TEST_F(ButtonWindow, TopHitsShowsTheArtistsPictureWithoutDownloadingIt)

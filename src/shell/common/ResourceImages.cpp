@@ -1,22 +1,32 @@
 #include "shell/common/ResourceImages.h"
 
 #include <QFileInfo>
+#include <QPixmapCache>
 
 namespace lumora {
 
 QPixmap resourcePixmap(const QString& fileName, qreal devicePixelRatio)
 {
-    const QString path = QStringLiteral(":/images/") + fileName;
+    // A strip of fifty buttons asks for the same symbol fifty times: it is decoded once.
+    const QString key = QStringLiteral("lumora-resource:%1@%2").arg(fileName).arg(devicePixelRatio > 1.0 ? 2 : 1);
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) {
+        return picture;
+    }
     if (devicePixelRatio > 1.0) {
         const QFileInfo info(fileName);
-        const QString doubled = QStringLiteral(":/images/%1@2x.%2").arg(info.completeBaseName(), info.suffix());
-        QPixmap sharp(doubled);
-        if (!sharp.isNull()) {
-            sharp.setDevicePixelRatio(2.0);
-            return sharp;
+        picture = QPixmap(QStringLiteral(":/images/%1@2x.%2").arg(info.completeBaseName(), info.suffix()));
+        if (!picture.isNull()) {
+            picture.setDevicePixelRatio(2.0);
         }
     }
-    return QPixmap(path);
+    if (picture.isNull()) {
+        picture = QPixmap(QStringLiteral(":/images/") + fileName);
+    }
+    if (!picture.isNull()) {
+        QPixmapCache::insert(key, picture);
+    }
+    return picture;
 }
 
 } // namespace lumora
