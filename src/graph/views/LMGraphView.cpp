@@ -707,9 +707,22 @@ bool LMGraphView::forwardToPassThrough(QEvent* event)
 
 void LMGraphView::mousePressEvent(QMouseEvent* event)
 {
+    pressMouse(event, false);
+}
+
+void LMGraphView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt delivers the second press of a double click only as this event: it is a press, and
+    // the one that makes the click series a double click.
+    pressMouse(event, true);
+}
+
+void LMGraphView::pressMouse(QMouseEvent* event, bool doubleClick)
+{
     const QPointF location = event->position();
     if (event->button() == Qt::RightButton ||
         (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier))) {
+        // A second right click in a row arrives as a double click too; each opens the menu.
         rightMouseDown(location);
         event->accept();
         return;
@@ -726,9 +739,11 @@ void LMGraphView::mousePressEvent(QMouseEvent* event)
         return;
     }
     passingThrough_ = false;
-    const bool sameClickSeries = lastPressedView_ == view.get() && lastPress_.isValid() &&
-                                 lastPress_.elapsed() <= doubleClickInterval() &&
-                                 QLineF(location, lastPressPosition_).length() <= kClickSlop;
+    // Qt has judged a double click by the input's own clock already; later presses of the
+    // series (a triple click) come as plain presses and are judged here.
+    const bool inTime = doubleClick || (lastPress_.isValid() && lastPress_.elapsed() <= doubleClickInterval());
+    const bool sameClickSeries =
+        lastPressedView_ == view.get() && inTime && QLineF(location, lastPressPosition_).length() <= kClickSlop;
     clickCount_ = sameClickSeries ? clickCount_ + 1 : 1;
     lastPress_.start();
     lastPressPosition_ = location;
@@ -745,12 +760,6 @@ void LMGraphView::mousePressEvent(QMouseEvent* event)
         setNodeViewBeingDragged(view);
         layout_->anchorNode(view->node());
     }
-    event->accept();
-}
-
-void LMGraphView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // The second press of a double click arrives as a press too; the count is ours.
     event->accept();
 }
 

@@ -210,6 +210,7 @@ private:
     static void registerNodeViewClass(const QString& name, std::function<LMGraphNodeViewPtr()> makeEmpty,
                                       std::function<void(LMGraphView&)> select);
     void attachNodeView(const LMGraphNodeViewPtr& view);
+    void pressMouse(QMouseEvent* event, bool doubleClick);
     void rightMouseDown(QPointF location);
     void nodesChanged(const LMListChange& change);
     void addNodeViewsAsNeeded();
