@@ -4,16 +4,16 @@
 
 #include "graph/views/LMGraphView.h"
 #include "map/GraphView.h"
-#include "platform/BuildSettings.h"
-#include "platform/ReachabilityFlagSource.h"
 #include "player/MprisService.h"
 #include "player/OVPlayer.h"
 #include "shell/AutocompleteViewController.h"
 #include "shell/ElidingLabel.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
+#include "shell/LaunchedProgram.h"
 #include "shell/LumoraWindow.h"
 #include "shell/common/ProgressSpinner.h"
 #include "support/Artifacts.h"
+#include "support/LocalServicesRun.h"
 #include "support/NullSinkRecorder.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/SoundServerLock.h"
@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -38,13 +37,6 @@ namespace {
 
 using test::waitUntil;
 
-class Online : public ReachabilityFlagSource {
-public:
-    Online() { ReachabilityFlagSource::setShared(this); }
-    ~Online() override { ReachabilityFlagSource::setShared(nullptr); }
-    std::optional<ReachabilityFlags> flagsFor(const ReachabilityTarget&) const override { return ReachabilityFlagReachable; }
-};
-
 class PlaybackJourney : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,20 +44,9 @@ protected:
         ASSERT_TRUE(sink.isHeld());
         ASSERT_TRUE(state.isValid());
         OVPlayer::resetSharedPlayerForTesting();
-        const QString settings = QDir(state.path()).filePath(QStringLiteral("settings.ini"));
         requestLog = QDir(state.path()).filePath(QStringLiteral("requests.log"));
-        services.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumora-local-services")),
-                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--settings-out"), settings,
-                        QStringLiteral("--log"), requestLog});
-        ASSERT_TRUE(services.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo(settings).size() > 0; }, 10000));
-        qputenv("LUMORA_SETTINGS", settings.toUtf8());
-        BuildSettings::reload();
-
-        delegate = std::make_unique<LMLumoraMusicOSXAppDelegate>();
-        delegate->awakeFromNib();
-        delegate->applicationDidFinishLaunching();
-        delegate->window()->show();
+        ASSERT_TRUE(services.start(state.path(), {QStringLiteral("--log"), requestLog}));
+        delegate = test::launchProgram();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->window()));
     }
 
@@ -73,10 +54,6 @@ protected:
     {
         delegate.reset();
         OVPlayer::resetSharedPlayerForTesting();
-        services.kill();
-        services.waitForFinished();
-        qunsetenv("LUMORA_SETTINGS");
-        BuildSettings::reload();
     }
 
     QString requests() const
@@ -123,8 +100,8 @@ protected:
     test::SoundServerLock sink;
     QTemporaryDir state;
     QString requestLog;
-    QProcess services;
-    Online online;
+    test::LocalServicesRun services;
+    test::AlwaysOnline online;
     test::RecordingAlertPresenter alerts;
     std::unique_ptr<LMLumoraMusicOSXAppDelegate> delegate;
 };
