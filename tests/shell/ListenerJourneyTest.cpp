@@ -12,6 +12,7 @@
 #include "shell/common/BaseContentView.h"
 #include "shell/LaunchedProgram.h"
 #include "shell/common/FlippedView.h"
+#include "shell/SuggestionRows.h"
 #include "support/Artifacts.h"
 #include "support/LocalServicesRun.h"
 #include "support/RecordingAlertPresenter.h"
@@ -91,12 +92,7 @@ TEST_F(ListenerJourney, FromTheFirstLettersToAGrowingMapWithPictures)
     AutocompleteViewController* popup = delegate->autocompletePopup();
     ASSERT_TRUE(waitUntil([&] { return popup->isShown() && popup->tableView()->rowCount() > 0; }, 10000));
     QTableWidget* table = popup->tableView();
-    int row = -1;
-    for (int i = 0; i < table->rowCount(); ++i) {
-        if (table->item(i, 0)->text() == QStringLiteral("Fox & Fable")) {
-            row = i;
-        }
-    }
+    const int row = test::rowOfSuggestion(*table, QStringLiteral("Fox & Fable"));
     ASSERT_GE(row, 0);
     saveArtifact(screen(), QStringLiteral("journey-2-suggestions"));
 

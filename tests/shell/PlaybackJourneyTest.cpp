@@ -12,6 +12,7 @@
 #include "shell/LaunchedProgram.h"
 #include "shell/LumoraWindow.h"
 #include "shell/common/ProgressSpinner.h"
+#include "shell/SuggestionRows.h"
 #include "support/Artifacts.h"
 #include "support/LocalServicesRun.h"
 #include "support/NullSinkRecorder.h"
@@ -118,12 +119,7 @@ TEST_F(PlaybackJourney, TopTracksFromTheNodeMenuPlayFadeAndFollowEachOther)
     AutocompleteViewController* popup = delegate->autocompletePopup();
     ASSERT_TRUE(waitUntil([&] { return popup->isShown() && popup->tableView()->rowCount() > 0; }, 15000));
     QTableWidget* table = popup->tableView();
-    int row = -1;
-    for (int i = 0; i < table->rowCount(); ++i) {
-        if (table->item(i, 0)->text() == QStringLiteral("Fox & Fable")) {
-            row = i;
-        }
-    }
+    const int row = test::rowOfSuggestion(*table, QStringLiteral("Fox & Fable"));
     ASSERT_GE(row, 0);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(row, 0)).center());
     GraphView* map = delegate->graphView();

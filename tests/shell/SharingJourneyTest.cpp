@@ -15,6 +15,7 @@
 #include "shell/common/Popover.h"
 #include "shell/common/PopoverWindow.h"
 #include "shell/LaunchedProgram.h"
+#include "shell/SuggestionRows.h"
 #include "support/Artifacts.h"
 #include "support/LocalServicesRun.h"
 #include "support/PrivateDisplay.h"
@@ -110,12 +111,7 @@ protected:
         AutocompleteViewController* popup = delegate->autocompletePopup();
         ASSERT_TRUE(waitUntil([&] { return popup->isShown() && popup->tableView()->rowCount() > 0; }, 10000));
         QTableWidget* table = popup->tableView();
-        int row = -1;
-        for (int i = 0; i < table->rowCount(); ++i) {
-            if (table->item(i, 0)->text() == name) {
-                row = i;
-            }
-        }
+        const int row = test::rowOfSuggestion(*table, name);
         ASSERT_GE(row, 0);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(row, 0)).center());
         GraphView* map = delegate->graphView();
