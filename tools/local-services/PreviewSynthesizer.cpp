@@ -1,4 +1,5 @@
 #include "local-services/PreviewSynthesizer.h"
+#include "local-services/Dice.h"
 
 #include <QtEndian>
 
@@ -9,25 +10,6 @@
 namespace lumora::services {
 
 namespace {
-
-class Dice {
-public:
-    explicit Dice(std::uint64_t seed)
-        : state_(seed)
-    {
-    }
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int below(int bound) { return bound <= 0 ? 0 : int(next() % std::uint64_t(bound)); }
-
-private:
-    std::uint64_t state_;
-};
 
 struct Tune {
     int root = 60;            // MIDI note of the key

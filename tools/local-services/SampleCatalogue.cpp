@@ -1,4 +1,5 @@
 #include "local-services/SampleCatalogue.h"
+#include "local-services/Dice.h"
 
 #include <QSet>
 #include <QStringList>
@@ -9,34 +10,6 @@
 namespace lumora::services {
 
 namespace {
-
-// A small generator of our own (splitmix64), so that the catalogue is the same on every
-// standard library: the distributions of <random> are not specified bit for bit.
-class Dice {
-public:
-    explicit Dice(std::uint64_t seed)
-        : state_(seed)
-    {
-    }
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int below(int bound) { return bound <= 0 ? 0 : int(next() % std::uint64_t(bound)); }
-    double unit() { return double(next() >> 11) / double(1ULL << 53); }
-    bool chance(double p) { return unit() < p; }
-    template <typename List>
-    const auto& pick(const List& list)
-    {
-        return list[std::size_t(below(int(std::size(list))))];
-    }
-
-private:
-    std::uint64_t state_;
-};
 
 std::uint64_t mix(std::uint64_t a, std::uint64_t b)
 {
