@@ -373,3 +373,21 @@ TEST_F(AppDelegate, ZoomKeysActOnTheMapPageOnly)
     EXPECT_EQ(window()->zoomOutItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
     EXPECT_TRUE(window()->zoomInItem()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Plus)));
 }
+
+TEST_F(AppDelegate, TheFirstMapStartsWithItsRootInTheMiddleOfWhatTheListenerSees)
+{
+    // Twice, as after a launch: the second map must stand where the first did.
+    for (const char* name : {"Moonfall", "Glass Harbor"}) {
+        SCOPED_TRACE(name);
+        delegate->autocompleteArtistSelected(std::make_shared<lumora::ENArtist>(QStringLiteral("AR1"), QString::fromLatin1(name)));
+        lumora::GraphView* map = delegate->graphView();
+        lumora::LMGraphView* view = map->graphView();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        spin(50);
+        const QPointF root = view->contentOffset() +
+                             double(view->zoomScale()) * view->positionOfNode(map->graph()->nodeByName(QString::fromLatin1(name)));
+        EXPECT_NEAR(root.x(), view->width() / 2.0, 2.0);
+        EXPECT_NEAR(root.y(), view->height() / 2.0, 2.0);
+        delegate->showSearchView();
+    }
+}

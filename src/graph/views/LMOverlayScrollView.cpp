@@ -180,9 +180,13 @@ void LMOverlayScrollView::scrollContentsBy(int, int)
 void LMOverlayScrollView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // The map's camera holds where the listener looks; a scroll bar clamping its value to a new
+    // range (the first size a hidden page gets, say) must not move the map.
+    maskScrollEvents_ = true;
     if (document_) {
         updateScrollRanges();
     }
+    maskScrollEvents_ = false;
     refreshContentFrame();
 }
 
