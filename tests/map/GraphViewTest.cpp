@@ -390,6 +390,32 @@ TEST_F(MapScreen, TheHelpBubbleFollowsTheThreeSteps)
     EXPECT_TRUE(map->nodeHelpString().isNull());
 }
 
+TEST_F(MapScreen, ARealDoubleClickOpensTheArtistPageAndTakesTheHelpOn)
+{
+    map->setArtist(artist(QStringLiteral("AR0"), QStringLiteral("Moonfall")));
+    ASSERT_TRUE(settle(1));
+    click(map->helpArtist()->name(), 1);
+    ASSERT_TRUE(settle(2));
+    ASSERT_TRUE(map->helpArtist());
+    const QString name = map->helpArtist()->name();
+    ASSERT_EQ(map->nodeHelpString(), QStringLiteral("Double\r\nClick Me"));
+
+    // Away from the others (new nodes stand close to their source), then a double click through
+    // the window, which Qt delivers as a press, a release, a double-click event and a release.
+    LMGraphView* view = map->graphView();
+    const QPoint where(view->width() - 150, 150);
+    view->setPositionOfNode(map->graph()->nodeByName(name), view->viewToLayout(where));
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, view->mapTo(window.get(), where));
+    test::spin(2 * QApplication::doubleClickInterval());
+
+    ASSERT_EQ(host.shownArtists.size(), 1);
+    EXPECT_EQ(host.shownArtists.at(0)->name(), name);
+    EXPECT_EQ(UserDefaults::standard().stringForKey(GraphView::DoubleTapKey), QStringLiteral("YES"));
+    EXPECT_EQ(map->nodeHelpString(), QStringLiteral("Right\r\nClick Me"));
+    // No single tap grew the map from it.
+    EXPECT_EQ(peer.requests().size(), 2);
+}
+
 TEST_F(MapScreen, TheNodeMenuNamesItsEntriesAndActsOnTheArtist)
 {
     map->setArtist(artist(QStringLiteral("AR0"), QStringLiteral("Moonfall")));

@@ -9,6 +9,9 @@
 #include "support/Wait.h"
 
 #include <QTest>
+#include <QWindow>
+
+#include <functional>
 #include <QtGui/qopengl.h>
 
 #include <gtest/gtest.h>
@@ -63,10 +66,10 @@ protected:
         view->setPositionOfNode(node, at);
         return node;
     }
+    // Through the window, as Qt delivers real input.
     void click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::mousePress(view.get(), Qt::LeftButton, modifiers, at);
-        QTest::mouseRelease(view.get(), Qt::LeftButton, modifiers, at);
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, modifiers, at);
     }
 
     std::shared_ptr<LMGraph> graph;
@@ -167,61 +170,64 @@ TEST_F(LMGraphViewTest, StepAdvancesByTheClampedTimeSinceTheLastStep)
     EXPECT_DOUBLE_EQ(view->lastAdvanceForTesting(), 0.0);
 }
 
+// Clicks arrive through the window, so that Qt turns the second press of a double click into
+// a double-click event as it does for real input.
 TEST_F(LMGraphViewTest, ClickRules)
 {
     addNode(QStringLiteral("a"), QPointF(100, 100));
     addNode(QStringLiteral("b"), QPointF(300, 100));
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QWindow* window = view->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint a(100, 100);
+    const QPoint b(300, 100);
 
-    // Single click: reported once the double-click interval has passed.
-    click(QPoint(100, 100));
-    EXPECT_TRUE(delegate.touches.empty());
-    ASSERT_TRUE(waitUntil([&] { return !delegate.touches.empty(); }));
-    EXPECT_EQ(delegate.touches.at(0).name, QStringLiteral("a"));
-    EXPECT_EQ(delegate.touches.at(0).taps, 1);
-    delegate.touches.clear();
-
-    // Double click: once, with 2, and the pending single tap is cancelled. A third press adds
-    // nothing.
-    click(QPoint(300, 100));
-    click(QPoint(300, 100));
-    click(QPoint(300, 100));
-    ASSERT_TRUE(waitUntil([&] { return !delegate.touches.empty(); }));
-    spin(300); // no single tap may follow once the interval has passed
-    ASSERT_EQ(delegate.touches.size(), 1u);
-    EXPECT_EQ(delegate.touches.at(0).name, QStringLiteral("b"));
-    EXPECT_EQ(delegate.touches.at(0).taps, 2);
-    delegate.touches.clear();
-
-    // A double click on b leaves a's pending single tap alone.
-    click(QPoint(100, 100));
-    click(QPoint(300, 100));
-    click(QPoint(300, 100));
-    ASSERT_TRUE(waitUntil([&] { return delegate.touches.size() >= 2; }));
-    spin(300); // and nothing more
-    ASSERT_EQ(delegate.touches.size(), 2u);
-    EXPECT_EQ(delegate.touches.at(0).name, QStringLiteral("b"));
-    EXPECT_EQ(delegate.touches.at(0).taps, 2);
-    EXPECT_EQ(delegate.touches.at(1).name, QStringLiteral("a"));
-    EXPECT_EQ(delegate.touches.at(1).taps, 1);
-    delegate.touches.clear();
-
-    // Control-click and right click: alt touches, no tap.
-    click(QPoint(100, 100), Qt::ControlModifier);
-    QTest::mouseClick(view.get(), Qt::RightButton, Qt::NoModifier, QPoint(300, 100));
-    ASSERT_TRUE(waitUntil([&] { return delegate.touches.size() >= 2; }));
-    spin(300); // no tap follows either
-    ASSERT_EQ(delegate.touches.size(), 2u);
-    EXPECT_EQ(delegate.touches.at(0).taps, 0);
-    EXPECT_EQ(delegate.touches.at(1).taps, 0);
-    EXPECT_EQ(delegate.touches.at(1).name, QStringLiteral("b"));
-    delegate.touches.clear();
-
-    // Empty space: nothing.
-    click(QPoint(200, 250));
-    spin(200);
-    EXPECT_TRUE(delegate.touches.empty());
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+        std::vector<std::pair<QString, qint64>> touches;
+    };
+    const std::vector<Case> cases = {
+        {"single click: reported once the double-click interval has passed",
+         [&] { QTest::mouseClick(window, Qt::LeftButton, {}, a); }, {{QStringLiteral("a"), 1}}},
+        {"double click: once, with 2, the pending single tap cancelled",
+         [&] { QTest::mouseDClick(window, Qt::LeftButton, {}, b); }, {{QStringLiteral("b"), 2}}},
+        {"triple click: a third press adds nothing",
+         [&] {
+             QTest::mouseDClick(window, Qt::LeftButton, {}, b);
+             QTest::mouseClick(window, Qt::LeftButton, {}, b);
+         },
+         {{QStringLiteral("b"), 2}}},
+        {"a double click on b leaves a's pending single tap alone",
+         [&] {
+             QTest::mouseClick(window, Qt::LeftButton, {}, a);
+             QTest::mouseDClick(window, Qt::LeftButton, {}, b);
+         },
+         {{QStringLiteral("b"), 2}, {QStringLiteral("a"), 1}}},
+        {"control-click and right click: alt touches, no tap",
+         [&] {
+             QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, a);
+             QTest::mouseClick(window, Qt::RightButton, {}, b);
+         },
+         {{QStringLiteral("a"), 0}, {QStringLiteral("b"), 0}}},
+        {"empty space: nothing", [&] { QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(200, 250)); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.touches.clear();
+        c.input();
+        if (!c.touches.empty() && c.touches.front().second == 1) {
+            EXPECT_TRUE(delegate.touches.empty()); // not before the interval
+        }
+        ASSERT_TRUE(waitUntil([&] { return delegate.touches.size() >= c.touches.size(); }));
+        spin(300); // and nothing more once the double-click interval has passed
+        ASSERT_EQ(delegate.touches.size(), c.touches.size());
+        for (size_t i = 0; i < c.touches.size(); ++i) {
+            EXPECT_EQ(delegate.touches.at(i).name, c.touches.at(i).first);
+            EXPECT_EQ(delegate.touches.at(i).taps, c.touches.at(i).second);
+        }
+    }
 }
 
 TEST_F(LMGraphViewTest, ADoubleClickThroughTheWindowCountsTwo)
