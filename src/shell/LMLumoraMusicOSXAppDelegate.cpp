@@ -764,13 +764,43 @@ void LMLumoraMusicOSXAppDelegate::windowDidMove()
 
 void LMLumoraMusicOSXAppDelegate::windowDidMiniaturize()
 {
-    graphViewWasAnimating_ = isMapAnimating();
-    setMapAnimating(false);
+    pauseMap(MapPausedByMinimising);
 }
 
 void LMLumoraMusicOSXAppDelegate::windowDidDeminiaturize()
 {
-    setMapAnimating(graphViewWasAnimating_);
+    resumeMap(MapPausedByMinimising);
+}
+
+void LMLumoraMusicOSXAppDelegate::windowDidHide()
+{
+    // A closed window is only hidden; a map nobody sees must not keep a core busy.
+    pauseMap(MapPausedByHiddenWindow);
+}
+
+void LMLumoraMusicOSXAppDelegate::windowDidShow()
+{
+    resumeMap(MapPausedByHiddenWindow);
+}
+
+void LMLumoraMusicOSXAppDelegate::pauseMap(MapPause reason)
+{
+    if (mapPauses_ == 0) {
+        graphViewWasAnimating_ = isMapAnimating();
+    }
+    mapPauses_ |= reason;
+    graphView()->setAnimating(false);
+}
+
+void LMLumoraMusicOSXAppDelegate::resumeMap(MapPause reason)
+{
+    if (!(mapPauses_ & reason)) {
+        return;
+    }
+    mapPauses_ &= ~unsigned(reason);
+    if (mapPauses_ == 0) {
+        graphView()->setAnimating(graphViewWasAnimating_);
+    }
 }
 
 bool LMLumoraMusicOSXAppDelegate::applicationShouldHandleReopen(bool /*hasVisibleWindows*/)
@@ -803,13 +833,12 @@ void LMLumoraMusicOSXAppDelegate::applicationDidResignActive()
 
 void LMLumoraMusicOSXAppDelegate::applicationDidHide()
 {
-    graphViewWasAnimating_ = isMapAnimating();
-    setMapAnimating(false);
+    pauseMap(MapPausedByHiddenApplication);
 }
 
 void LMLumoraMusicOSXAppDelegate::applicationWillUnhide()
 {
-    setMapAnimating(graphViewWasAnimating_);
+    resumeMap(MapPausedByHiddenApplication);
 }
 
 bool LMLumoraMusicOSXAppDelegate::isMapAnimating() const
@@ -819,6 +848,10 @@ bool LMLumoraMusicOSXAppDelegate::isMapAnimating() const
 
 void LMLumoraMusicOSXAppDelegate::setMapAnimating(bool animating)
 {
+    if (mapPauses_ != 0) {
+        graphViewWasAnimating_ = animating;
+        return;
+    }
     graphView()->setAnimating(animating);
 }
 

@@ -131,6 +131,8 @@ public:
     void windowDidMove() override;
     void windowDidMiniaturize() override;
     void windowDidDeminiaturize() override;
+    void windowDidHide() override;
+    void windowDidShow() override;
 
     // Enables (and for the window item, checks) a menu item by its tag.
     bool validateMenuItem(QAction* item);
@@ -188,7 +190,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Why the map's render loop is held stopped while its page may be shown; the loop runs
+    // again, as it was, once every reason is gone.
+    enum MapPause : unsigned {
+        MapPausedByMinimising = 1u << 0,
+        MapPausedByHiddenWindow = 1u << 1,
+        MapPausedByHiddenApplication = 1u << 2,
+    };
+    void pauseMap(MapPause reason);
+    void resumeMap(MapPause reason);
     bool isMapAnimating() const;
+    // While the map is paused this only records what it is to do once resumed.
     void setMapAnimating(bool animating);
     void setMapFrameInterval(int interval);
     bool helpIsShown() const;
@@ -218,6 +230,7 @@ private:
     std::unique_ptr<MprisService> mpris_;
     bool graphViewWasAnimating_ = true;
     bool applicationHidden_ = false;
+    unsigned mapPauses_ = 0;
 };
 
 } // namespace lumora

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -425,6 +427,23 @@ void LumoraWindow::changeEvent(QEvent* event)
         delegate_->windowDidMiniaturize();
     } else if (wasMinimized && !isMinimized) {
         delegate_->windowDidDeminiaturize();
+    }
+}
+
+void LumoraWindow::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    // Spontaneous hides come from the window system (minimising), told by changeEvent.
+    if (delegate_ && !event->spontaneous()) {
+        delegate_->windowDidHide();
+    }
+}
+
+void LumoraWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (delegate_ && !event->spontaneous()) {
+        delegate_->windowDidShow();
     }
 }
 

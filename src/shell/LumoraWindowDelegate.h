@@ -15,6 +15,9 @@ public:
     virtual void windowDidMove() {}
     virtual void windowDidMiniaturize() = 0;
     virtual void windowDidDeminiaturize() = 0;
+    // The window was taken off the screen (hidden, not minimised) or put back.
+    virtual void windowDidHide() = 0;
+    virtual void windowDidShow() = 0;
 };
 
 } // namespace lumora

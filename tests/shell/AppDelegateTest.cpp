@@ -147,17 +147,39 @@ TEST_F(AppDelegate, MenuItemsFollowTheWindowAndThePage)
     EXPECT_TRUE(window()->closeItem()->isEnabled());
 }
 
-TEST_F(AppDelegate, ClosingOnlyHidesTheWindowAndReopenBringsItBack)
+TEST_F(AppDelegate, ClosingOnlyHidesTheWindowAndStopsTheMapUntilItComesBack)
 {
-    delegate->showGraphView();
-    EXPECT_FALSE(window()->close());
-    EXPECT_FALSE(window()->isVisible());
-    // Ordering the window out leaves the map running.
-    EXPECT_TRUE(delegate->graphView()->isAnimating());
+    struct Case {
+        const char* name;
+        bool mapPage;
+    };
+    for (const Case c : {Case{"map page", true}, Case{"search page", false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.mapPage) {
+            delegate->showGraphView();
+        } else {
+            delegate->showSearchView();
+        }
+        EXPECT_FALSE(window()->close());
+        EXPECT_FALSE(window()->isVisible());
+        // Nobody sees the map: it must not keep animating.
+        EXPECT_FALSE(delegate->graphView()->isAnimating());
 
-    delegate->handleInstanceMessage(lumora::SingleInstance::reopenMessage());
-    EXPECT_TRUE(window()->isVisible());
-    EXPECT_EQ(visiblePage(*delegate), QStringLiteral("graphView"));
+        delegate->handleInstanceMessage(lumora::SingleInstance::reopenMessage());
+        EXPECT_TRUE(window()->isVisible());
+        EXPECT_EQ(visiblePage(*delegate), c.mapPage ? QStringLiteral("graphView") : QStringLiteral("searchView"));
+        EXPECT_EQ(delegate->graphView()->isAnimating(), c.mapPage);
+    }
+
+    // Minimised and then closed: the map runs again only once the window is back and restored.
+    delegate->showGraphView();
+    window()->showMinimized();
+    window()->close();
+    EXPECT_FALSE(delegate->graphView()->isAnimating());
+    window()->show();
+    EXPECT_FALSE(delegate->graphView()->isAnimating());
+    window()->showNormal();
+    EXPECT_TRUE(delegate->graphView()->isAnimating());
 }
 
 TEST_F(AppDelegate, MinimisingStopsTheMapAndRestoringBringsBackItsState)
