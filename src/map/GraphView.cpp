@@ -79,12 +79,16 @@ GraphView::GraphView(QWidget* parent)
 
 GraphView::~GraphView()
 {
+    if (LMGraphView* view = graphView()) {
+        // The render thread draws node views that read this screen's help state: the frame in
+        // flight ends, and no other starts, before anything of this screen goes. The node
+        // views, which point back here, go with the graph.
+        view->invalidateDisplayLink();
+        view->setDelegate(nullptr);
+        view->setGraph(nullptr);
+    }
     setEchoNestAPIController(nullptr);
     setImageStore(nullptr);
-    if (LMGraphView* view = graphView()) {
-        view->setAnimating(false);
-        view->setDelegate(nullptr);
-    }
 }
 
 void GraphView::setup()

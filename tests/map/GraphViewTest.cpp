@@ -2,6 +2,7 @@
 
 #include "map/GraphViewHost.h"
 #include "map/NodeView.h"
+#include "graph/gl/LMDisplayLink.h"
 #include "graph/views/LMGraphView.h"
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
@@ -24,7 +25,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -539,6 +545,82 @@ TEST_F(MapScreen, CopyingLeavesTheClipboardAloneWhenThereIsNoPicture)
         ASSERT_EQ(alerts.alerts.size(), 1u);
         EXPECT_EQ(alerts.alerts[0].messageText, QStringLiteral("Can't copy the map."));
         EXPECT_EQ(alerts.alerts[0].informativeText, QString::fromLatin1(c.informative));
+    }
+}
+
+// A node whose help-bubble drawing, on the render thread, lingers long enough for the map
+// screen to be torn down meanwhile, and tells whether that happened under it: the screen drops
+// its music-metadata controller as it goes.
+class LingeringNodeView : public NodeView {
+public:
+    struct Probe {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> tornDownUnderAFrame{false};
+    };
+    LingeringNodeView(GraphView* map, QPointF position, QSizeF size, LMGraphNodePtr node, Probe* probe)
+        : NodeView(map, position, size, std::move(node))
+        , map_(map)
+        , probe_(probe)
+    {
+    }
+
+protected:
+    void decorateCGContext(QPainter& painter, const QRectF& rect) override
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            const ENAPIController* before = map_->echoNestAPIController();
+            probe_->inside = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            if (map_->echoNestAPIController() != before) {
+                probe_->tornDownUnderAFrame = true;
+            }
+        }
+        NodeView::decorateCGContext(painter, rect);
+    }
+
+private:
+    GraphView* map_;
+    Probe* probe_;
+};
+
+TEST(MapScreenTeardown, TheFrameInFlightEndsBeforeTheMapScreenGoes)
+{
+    auto controller = ENAPIController::create(QStringLiteral("TESTKEY0000000000"));
+    LingeringNodeView::Probe probe;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        probe.inside = false;
+        auto window = std::make_unique<QWidget>();
+        window->resize(400, 300);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* map = new GraphView(window.get());
+        layout->addWidget(map);
+        map->graphView()->setNodeViewFactory([map, &probe](QPointF position, QSizeF size, LMGraphNodePtr node) {
+            return std::make_shared<LingeringNodeView>(map, position, size, std::move(node), &probe);
+        });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        map->setArtist(std::make_shared<ENArtist>(QStringLiteral("AR0"), QStringLiteral("Moonfall")));
+        map->setEchoNestAPIController(controller.get());
+        map->graphView()->displayLink()->setRefreshRate(500);
+        map->setFrameInterval(1);
+        map->setAnimating(true);
+
+        // New pictures make the node's texture, help bubble and all, be rebuilt until the render
+        // thread is the one that does it (a redraw on the main thread may come first).
+        QImage picture(70, 70, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor::fromHsv(round * 90, 200, 200));
+        QTimer pictures;
+        QObject::connect(&pictures, &QTimer::timeout, map, [map, &picture] {
+            EAGLView::ContextLocker lock(*map->graphView());
+            map->graphView()->nodeViews().at(0)->setImage(picture);
+        });
+        pictures.start(5);
+        ASSERT_TRUE(waitUntil([&] { return probe.inside.load(); }, 5000));
+        pictures.stop();
+        window.reset(); // while the render thread draws the bubble
+        EXPECT_FALSE(probe.tornDownUnderAFrame);
     }
 }
 

@@ -61,6 +61,10 @@ public:
     void setAnimating(bool animating);
     int64_t frameInterval() const;
     void setFrameInterval(int64_t interval);
+    // Stops the render loop for good and joins its thread: once it returns, no frame is in
+    // flight on it. A subclass whose step() or render() use its own members calls it first in
+    // its destructor, and so does an owner whose objects the frames read.
+    void invalidateDisplayLink();
 
     // One frame: render() with the context current and the lock held, then presentation.
     // Nothing happens before prepareOpenGL().
@@ -116,10 +120,6 @@ protected:
     // Reads the archive's own keys except "animating", which it answers (false when absent);
     // a subclass reads its keys and starts the render loop last.
     bool decodeViewKeys(KeyedUnarchiver& coder);
-
-    // Stops the render loop and joins its thread; a subclass whose step() or render() use its
-    // own members calls it first in its destructor.
-    void invalidateDisplayLink();
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
