@@ -93,7 +93,7 @@ int main(int argc, char** argv)
 
     QList<LMGraphNodePtr> added;
     for (int i = 0; i < nodes; ++i) {
-        EAGLView::ContextLocker lock(view);
+        LMGraphView::MapLocker lock(view);
         const LMGraphNodePtr node = graph->addNodeWithName(QStringLiteral("Artist %1").arg(i));
         if (i > 0) {
             graph->addEdgeWithSourceNode(added.at((i * 7919) % i), node);

@@ -9,9 +9,10 @@
 
 int main(int argc, char* argv[])
 {
-    // The map renders on its own thread with a context that is made current there.
+    // The map renders on its own thread with a context that is made current there. No shared
+    // context: Qt would make one with the application object, loading the OpenGL driver before
+    // the first window is up; the map makes its own when it is first shown.
     QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LumoraMusic"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumora Music"));

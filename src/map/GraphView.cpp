@@ -37,21 +37,21 @@ namespace {
 
 const QString kArtistKey = QStringLiteral("artist");
 
-// Holds the graph view's lock for a scope: every change of the graph, the layout or a node
-// view's look is made under it, because the render thread reads them while it draws.
+// Holds the graph view's map lock for a scope: every change of the graph, the layout or a node
+// view's look is made under it, because the render thread reads them for its frames.
 class MapLock {
 public:
     explicit MapLock(LMGraphView* view)
         : view_(view)
     {
         if (view_) {
-            view_->lockOpenGLContext();
+            view_->lockMap();
         }
     }
     ~MapLock()
     {
         if (view_) {
-            view_->unlockOpenGLContext();
+            view_->unlockMap();
         }
     }
     MapLock(const MapLock&) = delete;

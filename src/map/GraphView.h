@@ -143,7 +143,7 @@ private:
     std::shared_ptr<LMGraph> graph_;
     QHash<QString, ENArtistPtr> artistsByNames_;
     ENArtistPtr artist_;
-    // Guarded by the graph view's lock: the render thread reads it while it draws.
+    // Guarded by the graph view's map lock: the render thread reads it while it draws sprites.
     ENArtistPtr helpArtist_;
     ENAPIController* controller_ = nullptr;
     LMImageStore* imageStore_ = nullptr;

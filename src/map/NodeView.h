@@ -19,7 +19,7 @@ public:
     static int lineOffset(int index, int count);
 
 protected:
-    // Runs on the render thread while the node's texture is drawn, with the map's lock held.
+    // Runs where the node's sprite is drawn (the render thread), with the map lock held.
     void decorateCGContext(QPainter& painter, const QRectF& rect) override;
 
 private:

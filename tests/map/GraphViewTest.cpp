@@ -613,7 +613,7 @@ TEST(MapScreenTeardown, TheFrameInFlightEndsBeforeTheMapScreenGoes)
         picture.fill(QColor::fromHsv(round * 90, 200, 200));
         QTimer pictures;
         QObject::connect(&pictures, &QTimer::timeout, map, [map, &picture] {
-            EAGLView::ContextLocker lock(*map->graphView());
+            LMGraphView::MapLocker lock(*map->graphView());
             map->graphView()->nodeViews().at(0)->setImage(picture);
         });
         pictures.start(5);

@@ -141,8 +141,8 @@ int main(int argc, char** argv)
 #if defined(__SANITIZE_ADDRESS__)
     keepGraphicsDriverLoaded();
 #endif
+    // As the application sets it (no shared context, which would load the driver at once).
     QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LumoraMusic"));
 

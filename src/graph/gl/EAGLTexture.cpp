@@ -3,6 +3,7 @@
 #include "graph/gl/EAGLBitmapForTexture.h"
 #include "graph/gl/GLDrawing.h"
 #include "graph/gl/GLErrors.h"
+#include "graph/gl/LMSprite.h"
 #include "graph/gl/TextDrawing.h"
 #include "platform/Log.h"
 #include "foundation/images/LMImageConversion.h"
@@ -98,6 +99,24 @@ std::unique_ptr<EAGLTexture> EAGLTexture::fromBitmap(EAGLBitmapForTexture& bitma
     if (texture) {
         texture->loadBitmap(bitmap, EAGLTexturePixelFormatRGBA8888, bitmap.contentSize());
     }
+    return texture;
+}
+
+std::unique_ptr<EAGLTexture> EAGLTexture::fromSprite(const LMSprite& sprite, const std::shared_ptr<LMTextureAtlas>& atlas)
+{
+    const QImage& image = sprite.image();
+    auto texture = createInAtlas(atlas, image.size());
+    if (!texture) {
+        return nullptr;
+    }
+    const int limit = maximumTextureSide();
+    if (limit > 0 && (image.width() > limit || image.height() > limit)) {
+        const QSizeF content = sprite.contentSize();
+        texture->loadImage(image.copy(0, 0, static_cast<int>(std::ceil(content.width())),
+                                      static_cast<int>(std::ceil(content.height()))));
+        return texture;
+    }
+    texture->loadData(image.constBits(), EAGLTexturePixelFormatRGBA8888, image.size(), sprite.contentSize());
     return texture;
 }
 

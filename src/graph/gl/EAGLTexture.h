@@ -17,6 +17,7 @@ class QOpenGLContext;
 namespace lumora {
 
 class EAGLBitmapForTexture;
+class LMSprite;
 
 enum EAGLTexturePixelFormat : int {
     EAGLTexturePixelFormatRGBA8888 = 0,
@@ -40,6 +41,9 @@ public:
     // With an atlas, the texture takes a cell of a shared page when one suits its storage
     // size; its sizes and coordinates stay those of a texture of its own.
     static std::unique_ptr<EAGLTexture> fromBitmap(EAGLBitmapForTexture& bitmap,
+                                                   const std::shared_ptr<LMTextureAtlas>& atlas = nullptr);
+    // A bitmap sprite's storage, loaded as it is (LMSprite::Kind::Bitmap).
+    static std::unique_ptr<EAGLTexture> fromSprite(const LMSprite& sprite,
                                                    const std::shared_ptr<LMTextureAtlas>& atlas = nullptr);
     // The text rendered in the constraint box; texts are always centred.
     static std::unique_ptr<EAGLTexture> fromString(const QString& text, const QSizeF& constraint, const QColor& color,

@@ -50,40 +50,106 @@ EAGLView::EAGLView(QWidget* parent)
 
     displayLink_ = std::make_unique<LMDisplayLink>([this] { step(); });
     displayLink_->setFrameInterval(2);
-
-    auto context = std::make_unique<QOpenGLContext>();
-    context->setFormat(viewFormat());
-    if (context->create()) {
-        surface_ = std::make_unique<QOffscreenSurface>();
-        surface_->setFormat(context->format());
-        surface_->create();
-        if (surface_->isValid()) {
-            context_ = std::move(context);
-        } else {
-            LMLog(QStringLiteral("[%1 init] cannot create an offscreen surface").arg(className()));
-            surface_.reset();
-        }
-    } else {
-        LMLog(QStringLiteral("[%1 init] cannot create an OpenGL context").arg(className()));
-    }
-    displayLink_->attachToOpenGLView(this);
+    displayLink_->attachToScreen(screen());
 }
 
 EAGLView::~EAGLView()
 {
     invalidateDisplayLink();
-    if (context_) {
-        ContextLocker lock(*this);
-        framebuffer_.reset();
-    }
-    surface_.reset();
-    context_.reset();
+    releaseContext();
 }
 
 void EAGLView::invalidateDisplayLink()
 {
     if (displayLink_) {
         displayLink_->invalidate();
+    }
+}
+
+void EAGLView::ensureContext()
+{
+    if (contextTried_ || context_) {
+        return;
+    }
+    contextTried_ = true;
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(viewFormat());
+    if (!context->create()) {
+        LMLog(QStringLiteral("[%1 init] cannot create an OpenGL context").arg(className()));
+        return;
+    }
+    auto surface = std::make_unique<QOffscreenSurface>();
+    surface->setFormat(context->format());
+    surface->create();
+    if (!surface->isValid()) {
+        LMLog(QStringLiteral("[%1 init] cannot create an offscreen surface").arg(className()));
+        return;
+    }
+    context_ = std::move(context);
+    surface_ = std::move(surface);
+    {
+        ContextLocker lock(*this);
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const QByteArray name = renderer ? QByteArray(renderer) : QByteArray();
+        softwareRenderer_ = name.contains("llvmpipe") || name.contains("softpipe") ||
+                            name.contains("Software Rasterizer") || name.contains("swrast");
+    }
+    displayLink_->attachToOpenGLView(this);
+}
+
+bool EAGLView::prepareContext()
+{
+    ensureContext();
+    return context_ != nullptr;
+}
+
+void EAGLView::releaseContext()
+{
+    std::lock_guard lock(glContextLock_);
+    if (context_) {
+        // The framebuffer's storage belongs to the context: it goes while the context is current.
+        context_->makeCurrent(surface_.get());
+        framebuffer_.reset();
+        context_->doneCurrent();
+    }
+    framebuffer_.reset();
+    context_.reset();
+    surface_.reset();
+}
+
+bool EAGLView::wantsRaster() const
+{
+    if (!canRenderWithoutOpenGL()) {
+        return false;
+    }
+    switch (preferredRenderer_) {
+    case Renderer::Raster:
+        return true;
+    case Renderer::OpenGL:
+        return false;
+    case Renderer::Automatic:
+        // Without any OpenGL the map is still drawn.
+        return softwareRenderer_ || !context_;
+    }
+    return false;
+}
+
+void EAGLView::setPreferredRenderer(Renderer renderer)
+{
+    if (renderer == preferredRenderer_) {
+        return;
+    }
+    bool wasPrepared = false;
+    {
+        ContextLocker lock(*this);
+        preferredRenderer_ = renderer;
+        wasPrepared = framebufferPrepared_.exchange(false);
+        raster_ = false;
+        contextTried_ = false;
+    }
+    if (wasPrepared) {
+        ensurePrepared();
+        reshape();
     }
 }
 
@@ -153,12 +219,26 @@ void EAGLView::drawView()
     if (!framebufferPrepared_) {
         return;
     }
-    if (!context_) {
+    ContextLocker lock(*this);
+    const bool raster = raster_;
+    if (!raster && !context_) {
         return;
     }
-    ContextLocker lock(*this);
+    const bool forced = frameForced_.exchange(false);
+    if (!prepareFrame(forced) && !forced) {
+        return;
+    }
     if (debugMode_) {
         LMLog(QString::asprintf("FPS = %.2lf", estimateFPS()));
+    }
+    if (raster) {
+        const QSize size(std::max(1, backingWidth_), std::max(1, backingHeight_));
+        if (backImage_.size() != size || backImage_.format() != QImage::Format_ARGB32_Premultiplied) {
+            backImage_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        }
+        renderIntoImage(backImage_);
+        publishBackImage();
+        return;
     }
     render();
     glFlush();
@@ -167,6 +247,11 @@ void EAGLView::drawView()
 
 void EAGLView::render()
 {
+}
+
+void EAGLView::renderIntoImage(QImage& image)
+{
+    image.fill(backgroundColor());
 }
 
 void EAGLView::step()
@@ -180,17 +265,23 @@ void EAGLView::present()
     }
     const int w = framebuffer_->width();
     const int h = framebuffer_->height();
-    if (backImage_.width() != w || backImage_.height() != h) {
+    if (backImage_.width() != w || backImage_.height() != h || backImage_.format() != QImage::Format_ARGB32_Premultiplied) {
         backImage_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // BGRA bytes are Qt's native 32-bit pixels on little-endian machines; the rows come out
     // top first because the projection renders the top of the view into the first row.
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, backImage_.bits());
+    publishBackImage();
+}
+
+void EAGLView::publishBackImage()
+{
     {
         std::lock_guard lock(frameMutex_);
         std::swap(frontImage_, backImage_);
     }
+    framesDrawn_.fetch_add(1);
     if (!updatePending_.exchange(true)) {
         QMetaObject::invokeMethod(
             this,
@@ -211,26 +302,24 @@ QImage EAGLView::currentFrame() const
 QImage EAGLView::renderFrameForTesting()
 {
     ensurePrepared();
-    if (!framebuffer_ || backingWidth_ != width() || backingHeight_ != height()) {
+    if (backingWidth_ != width() || backingHeight_ != height() || (!raster_ && !framebuffer_)) {
         reshape();
     }
+    frameForced_ = true;
     drawView();
     return currentFrame();
 }
 
 void EAGLView::ensurePrepared()
 {
-    if (!framebufferPrepared_ && context_) {
+    if (!framebufferPrepared_) {
         prepareOpenGL();
     }
 }
 
 void EAGLView::reshape()
 {
-    std::unique_ptr<ContextLocker> lock;
-    if (context_) {
-        lock = std::make_unique<ContextLocker>(*this);
-    }
+    ContextLocker lock(*this);
     backingWidth_ = std::max(0, width());
     backingHeight_ = std::max(0, height());
     setupTransformationMatrices();
@@ -238,7 +327,7 @@ void EAGLView::reshape()
 
 void EAGLView::setupTransformationMatrices()
 {
-    if (!context_) {
+    if (!context_ || raster_) {
         return;
     }
     ContextLocker lock(*this);
@@ -273,6 +362,22 @@ void EAGLView::setupTransformationMatrices()
 
 void EAGLView::prepareOpenGL()
 {
+    const bool rasterOnly = canRenderWithoutOpenGL() && preferredRenderer_ == Renderer::Raster;
+    if (!rasterOnly) {
+        ensureContext();
+    }
+    if (wantsRaster()) {
+        // The picture is drawn with QPainter: the context would only hold memory and threads.
+        releaseContext();
+        {
+            ContextLocker lock(*this);
+            raster_ = true;
+        }
+        displayLink_->attachToScreen(screen());
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
+        framebufferPrepared_ = true;
+        return;
+    }
     if (!context_) {
         return;
     }
@@ -310,7 +415,14 @@ void EAGLView::takeScreenshotToContext(QPainter& painter, const QPointF& point)
 {
     const int w = backingWidth_;
     const int h = backingHeight_;
-    if (w <= 0 || h <= 0 || !context_) {
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    if (raster_) {
+        painter.drawImage(QRectF(point, QSizeF(w, h)), currentFrame());
+        return;
+    }
+    if (!context_) {
         return;
     }
     QImage pixels(w, h, QImage::Format_RGBA8888_Premultiplied);
@@ -330,18 +442,18 @@ void EAGLView::takeScreenshotToContext(QPainter& painter, const QPointF& point)
 
 QColor EAGLView::backgroundColor() const
 {
+    std::lock_guard lock(colorMutex_);
     return backgroundColor_;
 }
 
 void EAGLView::setBackgroundColor(const QColor& color)
 {
-    ContextLocker lock(*this);
+    std::lock_guard lock(colorMutex_);
     backgroundColor_ = color;
 }
 
 void EAGLView::setOpaque(bool opaque)
 {
-    ContextLocker lock(*this);
     opaque_ = opaque;
     setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
@@ -351,7 +463,7 @@ void EAGLView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     std::lock_guard lock(frameMutex_);
     if (frontImage_.isNull()) {
-        painter.fillRect(event->rect(), backgroundColor_);
+        painter.fillRect(event->rect(), backgroundColor());
         return;
     }
     if (opaque_) {

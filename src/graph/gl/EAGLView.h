@@ -30,6 +30,12 @@ class LMDisplayLink;
 // link's, normally) and read back into an image that the widget paints, so that overlay
 // widgets compose above the map and grab() shows it.
 //
+// The context comes up when the view is first shown (or first asked for a frame), not when it
+// is made: loading the OpenGL driver is a good part of a program's start. Where the driver
+// turns out to be a software renderer and the subclass can draw its frames with QPainter
+// (canRenderWithoutOpenGL), the frames are drawn into the image directly and the context is
+// given up again: the same picture, without rasterising every primitive and reading it back.
+//
 // The projection has its origin at the top left, y growing downwards, one unit per pixel.
 //
 // Archive: "animating", "debugMode" and "backgroundColor" (white when absent); a view read
@@ -57,6 +63,19 @@ public:
         EAGLView& view_;
     };
 
+    // How frames are made. Automatic: with OpenGL, unless it is a software renderer and the
+    // view can draw without it.
+    enum class Renderer { Automatic, OpenGL, Raster };
+    Renderer preferredRenderer() const { return preferredRenderer_; }
+    // Takes effect from the next preparation (at once for a view not shown yet).
+    void setPreferredRenderer(Renderer renderer);
+    // Whether frames are drawn with QPainter (known once the view is prepared).
+    bool isRasterRendering() const { return raster_.load(); }
+    // Whether the OpenGL driver is a software renderer (known once a context was made).
+    bool hasSoftwareRenderer() const { return softwareRenderer_; }
+    // Frames drawn and presented since the view was made.
+    int64_t framesDrawn() const { return framesDrawn_.load(); }
+
     bool isAnimating() const { return animating_; }
     void setAnimating(bool animating);
     int64_t frameInterval() const;
@@ -66,9 +85,9 @@ public:
     // its destructor, and so does an owner whose objects the frames read.
     void invalidateDisplayLink();
 
-    // One frame: render() with the context current and the lock held, then presentation.
-    // Nothing happens before prepareOpenGL().
-    void drawView();
+    // One frame: prepareFrame(), then render() with the context current and the lock held (or
+    // renderIntoImage()), then presentation. Nothing happens before prepareOpenGL().
+    virtual void drawView();
     // One display-link tick.
     virtual void step();
 
@@ -80,6 +99,9 @@ public:
     void lockOpenGLContext();
     void unlockOpenGLContext();
     bool hasContext() const { return context_ != nullptr; }
+    // Makes the context now if there is none yet (on the main thread; preparation does it when
+    // the view is first shown); answers whether there is one.
+    bool prepareContext();
     // Whether the view's context is current on the calling thread.
     bool isContextActive() const;
 
@@ -114,8 +136,21 @@ public:
     bool initWithCoder(KeyedUnarchiver& coder) override;
 
 protected:
+    // Called by drawView() with the lock held, before anything is drawn; answers false when
+    // the frame would show what is on screen already, which then stays. A forced frame (a
+    // test's, say) is drawn whatever the answer.
+    virtual bool prepareFrame(bool forced)
+    {
+        (void)forced;
+        return true;
+    }
     // What a frame draws, with the context current and the lock held.
     virtual void render();
+    // Whether renderIntoImage() can draw every frame.
+    virtual bool canRenderWithoutOpenGL() const { return false; }
+    // What a frame draws when frames are drawn with QPainter, with the lock held: the whole
+    // image, of the backing size and a 32-bit premultiplied format.
+    virtual void renderIntoImage(QImage& image);
 
     // Reads the archive's own keys except "animating", which it answers (false when absent);
     // a subclass reads its keys and starts the render loop last.
@@ -127,7 +162,12 @@ protected:
 
 private:
     void present();
+    void publishBackImage();
     void ensurePrepared();
+    // Makes the context (on the main thread), once, and learns what renders with it.
+    void ensureContext();
+    void releaseContext();
+    bool wantsRaster() const;
 
     bool animating_ = false;
     QColor backgroundColor_{Qt::white};
@@ -141,6 +181,13 @@ private:
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOffscreenSurface> surface_;
     std::unique_ptr<QOpenGLFramebufferObject> framebuffer_;
+    bool contextTried_ = false;
+    bool softwareRenderer_ = false;
+    Renderer preferredRenderer_ = Renderer::Automatic;
+    std::atomic<bool> raster_{false};
+    std::atomic<int64_t> framesDrawn_{0};
+    std::atomic<bool> frameForced_{false};
+    mutable std::mutex colorMutex_;
     std::recursive_mutex glContextLock_;
     int holdDepth_ = 0;
     QOpenGLContext* previousContext_ = nullptr;

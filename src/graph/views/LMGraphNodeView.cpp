@@ -4,9 +4,9 @@
 #include "graph/gl/EAGLTexture.h"
 #include "graph/gl/GLDrawing.h"
 #include "graph/gl/LMColorArchiving.h"
-#include "graph/gl/LMQuadBatch.h"
 #include "graph/gl/LMTextureAtlas.h"
 #include "graph/gl/TextDrawing.h"
+#include "graph/views/LMGraphFrameGLPainter.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/Log.h"
@@ -133,9 +133,8 @@ void LMGraphNodeView::setupDefaults()
     labelPosition_ = LMGraphNodeLabelPositionBottom;
     lineBreakMode_ = 0;
     pulsatingCount_ = 0;
-    texture_.reset();
-    labelTexture_.reset();
-    hasTexture_ = false;
+    dropBody();
+    labelSprite_.reset();
     cornerRadius_ = 8.0;
     fillColor_ = QColor::fromRgbF(0.0f, 0.4078f, 0.6274f, 1.0f);
     font_ = defaultLabelFont();
@@ -151,7 +150,7 @@ void LMGraphNodeView::setFillColor(const QColor& color)
         return;
     }
     fillColor_ = color;
-    setTexture(nullptr);
+    dropBody();
 }
 
 void LMGraphNodeView::setNode(const LMGraphNodePtr& node)
@@ -160,7 +159,7 @@ void LMGraphNodeView::setNode(const LMGraphNodePtr& node)
         return;
     }
     node_ = node;
-    labelTexture_.reset();
+    labelSprite_.reset();
 }
 
 void LMGraphNodeView::setLabelPosition(LMGraphNodeLabelPosition position)
@@ -171,7 +170,7 @@ void LMGraphNodeView::setLabelPosition(LMGraphNodeLabelPosition position)
     const QSizeF oldBox = labelSizeForPosition(labelPosition_);
     labelPosition_ = position;
     if (labelSizeForPosition(position) != oldBox) {
-        labelTexture_.reset();
+        labelSprite_.reset();
     }
 }
 
@@ -200,15 +199,18 @@ void LMGraphNodeView::setImage(const QImage& picture)
     textureNeedsUpdate_ = true;
 }
 
-void LMGraphNodeView::setTexture(std::unique_ptr<EAGLTexture> texture)
+void LMGraphNodeView::dropBody()
 {
-    texture_ = std::move(texture);
-    hasTexture_ = texture_ != nullptr;
+    // A texture made from the old body stays until the next drawing on its context replaces it.
+    bodySprite_.reset();
+    hasBody_ = false;
 }
 
 void LMGraphNodeView::releaseTextures()
 {
-    setTexture(nullptr);
+    dropBody();
+    labelSprite_.reset();
+    texture_.reset();
     labelTexture_.reset();
 }
 
@@ -431,7 +433,7 @@ void LMGraphNodeView::drawLabelOnCGContext(QPainter& painter, LMGraphNodeLabelPo
 
 void LMGraphNodeView::updateNodeTextureWithImage(const QImage& picture)
 {
-    setTexture(nullptr);
+    dropBody();
     if (!node_) {
         return;
     }
@@ -446,30 +448,39 @@ void LMGraphNodeView::updateNodeTextureWithImage(const QImage& picture)
     drawOnCGContext(*bitmap.context(), QPointF((w + s) / 2, (h + s) / 2), picture, LMGraphNodeLabelPositionNone);
     shadow_ = shadow;
     pulsating_ = pulsating;
-    setTexture(EAGLTexture::fromBitmap(bitmap, atlas_));
+    bodySprite_ = LMSprite::fromBitmap(bitmap);
+    hasBody_ = true;
 }
 
 void LMGraphNodeView::updateLabelTexture()
 {
-    labelTexture_.reset();
+    labelSprite_.reset();
     if (!node_ || node_->name().isEmpty()) {
         return;
     }
-    labelTexture_ = EAGLTexture::fromString(node_->name(), labelSizeForPosition(labelPosition_), Qt::black, font_,
-                                            TextAlignmentCenter, lineBreakMode_, QColor(), QSizeF(0, 0), 0.0, atlas_);
+    const auto bitmap = EAGLTexture::bitmapForString(node_->name(), labelSizeForPosition(labelPosition_), Qt::black,
+                                                     font_, lineBreakMode_, QColor(), QSizeF(0, 0), 0.0);
+    labelSprite_ = LMSprite::fromBitmap(*bitmap);
 }
 
 void LMGraphNodeView::drawLabelOnCurrentEAGLContext()
 {
-    if (!labelTexture_) {
+    if (!labelSprite_) {
         updateLabelTexture();
+    }
+    if (!labelSprite_) {
+        return;
+    }
+    if (labelTextureSprite_.lock() != labelSprite_) {
+        labelTexture_ = EAGLTexture::fromSprite(*labelSprite_, atlas_);
+        labelTextureSprite_ = labelSprite_;
     }
     if (!labelTexture_) {
         return;
     }
     glEnable(GL_TEXTURE_2D);
     glColor4f(1, 1, 1, 1);
-    labelTexture_->drawAtPoint(labelBoundsForPosition(labelPosition_, labelTexture_->displaySize()).topLeft());
+    labelTexture_->drawAtPoint(labelBoundsForPosition(labelPosition_, labelSprite_->displaySize()).topLeft());
     glDisable(GL_TEXTURE_2D);
 }
 
@@ -484,7 +495,7 @@ LMGraphNodeView::PulseFrame LMGraphNodeView::pulseFrame(int c)
 
 void LMGraphNodeView::updateNodeTextureIfNeeded()
 {
-    if (!texture_ || textureNeedsUpdate_) {
+    if (!bodySprite_ || textureNeedsUpdate_) {
         updateNodeTextureWithImage(storedImageForTexture_);
         storedImageForTexture_ = QImage();
         textureNeedsUpdate_ = false;
@@ -493,82 +504,73 @@ void LMGraphNodeView::updateNodeTextureIfNeeded()
 
 QPointF LMGraphNodeView::nodeTextureOrigin() const
 {
-    const QSizeF d = texture_->displaySize();
+    const QSizeF d = bodySprite_->displaySize();
     return QPointF(position_.x() - d.width() / 2, position_.y() - d.height() / 2);
 }
 
-void LMGraphNodeView::drawPulseRing(bool fakeAntialias)
+LMGraphFrame::Ring LMGraphNodeView::nextPulseRing(bool fakeAntialias)
 {
-    const double hw = size_.width() / 2;
-    const double hh = size_.height() / 2;
     const PulseFrame frame = pulseFrame(pulsatingCount_);
-    const float rx = static_cast<float>(hw / contentScaleFactor_ + frame.growth);
-    const float ry = static_cast<float>(hh / contentScaleFactor_ + frame.growth);
-    const float grey = 0.2f;
-    const float fx = static_cast<float>(position_.x());
-    const float fy = static_cast<float>(position_.y());
-    switch (shape_) {
-    case LMGraphNodeShapeRoundedRectangle:
-        glColor4f(grey, grey, grey, frame.alpha);
-        glDrawRoundedRectFrame(static_cast<float>(cornerRadius_), 2.0f, fx - rx, fy - ry, 2 * rx, 2 * ry);
-        break;
-    case LMGraphNodeShapeRectangle:
-        glColor4f(grey, grey, grey, frame.alpha);
-        glLineWidth(2.0f);
-        glDrawRect(false, fx - rx, fy - ry, 2 * rx, 2 * ry);
-        break;
-    case LMGraphNodeShapeEllipse:
-        if (fakeAntialias) {
-            glColor4f(grey, grey, grey, frame.alpha * 0.8f);
-            glDrawRing(96, rx, ry, fx, fy, 3.0f);
-        }
-        glColor4f(grey, grey, grey, frame.alpha);
-        glDrawRing(96, rx, ry, fx, fy, 2.0f);
-        break;
-    }
+    LMGraphFrame::Ring ring;
+    ring.shape = shape_;
+    ring.centerX = static_cast<float>(position_.x());
+    ring.centerY = static_cast<float>(position_.y());
+    ring.radiusX = static_cast<float>(size_.width() / 2 / contentScaleFactor_ + frame.growth);
+    ring.radiusY = static_cast<float>(size_.height() / 2 / contentScaleFactor_ + frame.growth);
+    ring.alpha = frame.alpha;
+    ring.cornerRadius = static_cast<float>(cornerRadius_);
+    ring.fakeAntialias = fakeAntialias;
     ++pulsatingCount_;
     if (pulsatingCount_ > 24) {
         pulsatingCount_ = 0;
     }
+    return ring;
 }
 
 void LMGraphNodeView::drawOnCurrentEAGLContext(bool withLabel, bool fakeAntialias)
 {
     updateNodeTextureIfNeeded();
-    if (texture_) {
+    if (bodySprite_ && textureSprite_.lock() != bodySprite_) {
+        texture_ = EAGLTexture::fromSprite(*bodySprite_, atlas_);
+        textureSprite_ = bodySprite_;
+    }
+    if (bodySprite_ && texture_) {
         glEnable(GL_TEXTURE_2D);
         glColor4f(1, 1, 1, 1);
         texture_->drawAtPoint(nodeTextureOrigin());
         glDisable(GL_TEXTURE_2D);
     }
     if (pulsating_) {
-        drawPulseRing(fakeAntialias);
+        LMGraphFrameGLPainter::drawRing(nextPulseRing(fakeAntialias));
     }
     if (withLabel) {
         drawLabelOnCurrentEAGLContext();
     }
 }
 
-void LMGraphNodeView::addToBatch(LMQuadBatch& batch, bool fakeAntialias)
+void LMGraphNodeView::addToFrame(LMGraphFrame& frame, bool fakeAntialias)
 {
     updateNodeTextureIfNeeded();
-    if (texture_) {
-        batch.add(*texture_, QRectF(nodeTextureOrigin(), texture_->displaySize()));
+    LMGraphFrame::Body body;
+    if (bodySprite_) {
+        body.quad = LMGraphFrame::Quad{bodySprite_, nodeTextureOrigin()};
     }
     if (pulsating_) {
-        batch.flush();
-        drawPulseRing(fakeAntialias);
+        body.ring = nextPulseRing(fakeAntialias);
+    }
+    if (body.quad || body.ring) {
+        frame.bodies.push_back(std::move(body));
     }
 }
 
-void LMGraphNodeView::addLabelToBatch(LMQuadBatch& batch)
+void LMGraphNodeView::addLabelToFrame(LMGraphFrame& frame)
 {
-    if (!labelTexture_) {
+    if (!labelSprite_) {
         updateLabelTexture();
     }
-    if (labelTexture_) {
-        const QSizeF d = labelTexture_->displaySize();
-        batch.add(*labelTexture_, QRectF(labelBoundsForPosition(labelPosition_, d).topLeft(), d));
+    if (labelSprite_) {
+        const QSizeF d = labelSprite_->displaySize();
+        frame.labels.push_back({labelSprite_, labelBoundsForPosition(labelPosition_, d).topLeft()});
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "graph/gl/LMSprite.h"
 #include "graph/model/LMGraphNode.h"
+#include "graph/views/LMGraphFrame.h"
+#include "graph/views/LMGraphNodeShape.h"
 #include "platform/KeyedArchiving.h"
 
 #include <QColor>
@@ -23,35 +26,22 @@ class QPainterPath;
 namespace lumora {
 
 class EAGLTexture;
-class LMQuadBatch;
 class LMTextureAtlas;
-
-enum LMGraphNodeShape : int {
-    LMGraphNodeShapeEllipse = 0,
-    LMGraphNodeShapeRectangle = 1,
-    LMGraphNodeShapeRoundedRectangle = 2,
-};
-
-enum LMGraphNodeLabelPosition : int {
-    LMGraphNodeLabelPositionNone = 0,
-    LMGraphNodeLabelPositionCenter = 1,
-    LMGraphNodeLabelPositionTop = 2,
-    LMGraphNodeLabelPositionBottom = 3,
-};
 
 // The look of one graph node on the map: a filled disc, rectangle or rounded rectangle holding
 // the node's picture clipped to the shape, a grey outline, the node's name as a label, a grey
 // ring that pulses while the node waits for an answer, and a hit test.
 //
-// It is not a widget: the graph view positions it in layout coordinates, draws it inside its
-// frame with OpenGL and asks it what lies under the mouse. The picture is drawn once with
-// QPainter into a bitmap and uploaded as a texture at the next frame; the label is a second
-// texture.
+// It is not a widget: the graph view positions it in layout coordinates, puts it into its
+// frames and asks it what lies under the mouse. The body (shape, picture, outline) is drawn
+// once with QPainter into a sprite, and the label into a second one; both are drawn again
+// only when the look changes (a new picture, another colour or name).
 //
-// Threads: the textures are built and drawn on the render thread inside the graph view's
-// frame; the setters run on the main thread. The view locks nothing itself: callers change it
-// under the graph view's lock (LMGraphView::lockOpenGLContext), so that a frame never sees a
-// half-changed view. Subclasses override decorateCGContext(), which runs on the render thread.
+// Threads: the sprites are drawn on the thread that builds the graph view's frame (the render
+// thread, normally) while it holds the graph view's map lock; the setters run on the main
+// thread. The view locks nothing itself: callers change it under the graph view's map lock
+// (LMGraphView::MapLocker), so that a frame never sees a half-changed view. Subclasses override
+// decorateCGContext(), which runs where the sprites are drawn.
 //
 // Archive: "node" (by reference only), "position", "cornerRadius", "fillColor",
 // "labelPosition", "lineBreakMode", "shape", "size", "strokeWidth". Reading starts from the
@@ -102,8 +92,11 @@ public:
     // it at the next frame, which consumes it.
     void setImage(const QImage& picture);
     QImage storedImageForTexture() const { return storedImageForTexture_; }
-    // Whether a node texture exists (from the first frame on, with or without a picture).
-    bool hasImage() const { return hasTexture_.load(); }
+    // Whether the body has been drawn (from the first frame on, with or without a picture).
+    bool hasImage() const { return hasBody_.load(); }
+    const LMSpritePtr& bodySprite() const { return bodySprite_; }
+    const LMSpritePtr& labelSprite() const { return labelSprite_; }
+    // The textures of the drawing on the current context (drawOnCurrentEAGLContext).
     EAGLTexture* texture() const { return texture_.get(); }
     EAGLTexture* labelTexture() const { return labelTexture_.get(); }
 
@@ -122,17 +115,19 @@ public:
 
     QString description() const;
 
-    // OpenGL drawing, with the context current (inside the graph view's frame).
+    // The view's share of a frame of the graph view, built under its map lock: the body (and
+    // the pulse ring, which moves on a step) and the label. Stale sprites are drawn first.
+    void addToFrame(LMGraphFrame& frame, bool fakeAntialias);
+    void addLabelToFrame(LMGraphFrame& frame);
+
+    // OpenGL drawing on the current context, outside a graph view (the sprites are drawn and
+    // made textures first when needed).
     void drawOnCurrentEAGLContext(bool withLabel, bool fakeAntialias);
     void drawLabelOnCurrentEAGLContext();
-    // The same drawing, with the textured quads collected into a batch (the pulse ring draws
-    // what the batch holds first, so that the order on screen stays the same).
-    void addToBatch(LMQuadBatch& batch, bool fakeAntialias);
-    void addLabelToBatch(LMQuadBatch& batch);
-    // Textures are taken from this atlas when set (the graph view shares one among its nodes).
+    // Those textures are taken from this atlas when set.
     void setTextureAtlas(std::shared_ptr<LMTextureAtlas> atlas) { atlas_ = std::move(atlas); }
 
-    // QPainter drawing (used to build the textures).
+    // QPainter drawing (used to draw the sprites).
     void drawOnCGContext(QPainter& painter, QPointF center, const QImage& picture,
                          LMGraphNodeLabelPosition labelPosition);
     void drawOnCGContext(QPainter& painter);
@@ -151,7 +146,8 @@ public:
     const QList<QColor>& shadowColorTable() const { return shadowColorTable_; }
     quint64 pulseCounter() const { return pulseCounter_; }
 
-    // Drops both textures; they are built again at the next frame (with the context current).
+    // Drops both sprites (and the textures made from them, which needs their context current
+    // when there are any); they are drawn again for the next frame.
     void releaseTextures();
 
     static inline const QString ArchiveClassName = QStringLiteral("LMGraphNodeView");
@@ -168,9 +164,10 @@ private:
     void prepareShadowColorTable();
     void updateNodeTextureWithImage(const QImage& picture);
     void updateLabelTexture();
-    void setTexture(std::unique_ptr<EAGLTexture> texture);
+    void dropBody();
     void updateNodeTextureIfNeeded();
-    void drawPulseRing(bool fakeAntialias);
+    // The ring at the current pulse frame; the pulse moves on one frame.
+    LMGraphFrame::Ring nextPulseRing(bool fakeAntialias);
     QPointF nodeTextureOrigin() const;
 
     double cornerRadius_ = 8.0;
@@ -186,14 +183,18 @@ private:
     QFont font_;
     unsigned lineBreakMode_ = 0;
     double contentScaleFactor_ = 1.0;
+    LMSpritePtr labelSprite_;
     std::unique_ptr<EAGLTexture> labelTexture_;
+    std::weak_ptr<const LMSprite> labelTextureSprite_;
     QPointF position_;
     quint64 pulseCounter_ = 0;
     QList<QColor> shadowColorTable_;
     QImage storedImageForTexture_;
     bool textureNeedsUpdate_ = false;
+    LMSpritePtr bodySprite_;
+    std::atomic<bool> hasBody_{false};
     std::unique_ptr<EAGLTexture> texture_;
-    std::atomic<bool> hasTexture_{false};
+    std::weak_ptr<const LMSprite> textureSprite_;
     int pulsatingCount_ = 0;
     ChangeHook changeHook_;
     std::shared_ptr<LMTextureAtlas> atlas_;

@@ -1,10 +1,7 @@
 #include "graph/views/LMGraphView.h"
 
-#include "graph/gl/EAGLTexture.h"
-#include "graph/gl/GLDrawing.h"
-#include "graph/gl/GLErrors.h"
-#include "graph/gl/LMQuadBatch.h"
-#include "graph/gl/LMTextureAtlas.h"
+#include "graph/views/LMGraphFrameGLPainter.h"
+#include "graph/views/LMGraphFrameRasterPainter.h"
 #include "graph/views/LMGraphViewDelegate.h"
 #include "platform/Log.h"
 
@@ -13,7 +10,6 @@
 #include <QNativeGestureEvent>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QtGui/qopengl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +39,6 @@ LMGraphView::LMGraphView(QWidget* parent, std::shared_ptr<LMGraph> graph)
     zoomScale_ = 1.0f;
     glowColor_ = QColor::fromRgbF(0.0f, 0.5f, 1.0f, 1.0f);
     layout_ = std::make_shared<LMForceDirectedLayout>();
-    textureAtlas_ = std::make_shared<LMTextureAtlas>();
     focusConstraint_ = std::make_shared<LMSpringConstraint>(nullptr, QPointF(width() / 2.0, height() / 2.0));
     layout_->addConstraint(focusConstraint_);
     clock_ = monotonicSeconds;
@@ -53,27 +48,57 @@ LMGraphView::LMGraphView(QWidget* parent, std::shared_ptr<LMGraph> graph)
 
 LMGraphView::~LMGraphView()
 {
-    // The render thread calls step() and render(), which use this object's members.
+    // The render thread calls step() and draws frames, which use this object's members.
     invalidateDisplayLink();
-    ContextLocker lock(*this);
-    // Node views may outlive the view in other hands; their textures may not outlive its
-    // context.
-    for (const auto& view : nodeViews_) {
-        view->releaseTextures();
-        view->setTextureAtlas(nullptr);
+    {
+        // The painters' textures go while their context is current.
+        ContextLocker lock(*this);
+        glPainter_.reset();
+        rasterPainter_.reset();
+        shownFrame_ = LMGraphFrame();
     }
+    MapLocker lock(*this);
     setGraph(nullptr);
     nodeViewBeingDragged_.reset();
     nodeViews_.clear();
     backgroundImage_.reset();
-    textureAtlas_.reset();
+}
+
+// The map lock ------------------------------------------------------------------------------
+
+void LMGraphView::lockMap() const
+{
+    mapLock_.lock();
+    if (mapLockDepth_++ == 0) {
+        mapLockOwner_.store(std::this_thread::get_id());
+        mapLockTakenAt_ = std::chrono::steady_clock::now();
+    }
+}
+
+void LMGraphView::unlockMap() const
+{
+    if (--mapLockDepth_ == 0) {
+        const int64_t held =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - mapLockTakenAt_)
+                .count();
+        int64_t longest = longestMapLockHold_.load();
+        while (held > longest && !longestMapLockHold_.compare_exchange_weak(longest, held)) {
+        }
+        mapLockOwner_.store(std::thread::id());
+    }
+    mapLock_.unlock();
+}
+
+bool LMGraphView::holdsMapLockOnThisThread() const
+{
+    return mapLockOwner_.load() == std::this_thread::get_id();
 }
 
 // Graph and layout ------------------------------------------------------------------------
 
 void LMGraphView::setGraph(const std::shared_ptr<LMGraph>& graph)
 {
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     if (graph == graph_) {
         return;
     }
@@ -101,7 +126,7 @@ void LMGraphView::setGraph(const std::shared_ptr<LMGraph>& graph)
 
 void LMGraphView::setLayout(const std::shared_ptr<LMForceDirectedLayout>& layout)
 {
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     if (!layout || layout == layout_) {
         return;
     }
@@ -116,7 +141,7 @@ void LMGraphView::nodesChanged(const LMListChange& change)
     if (change.isPrior) {
         return;
     }
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     if (change.kind == LMListChangeKind::Insertion) {
         addNodeViewsAsNeeded();
         return;
@@ -160,10 +185,9 @@ void LMGraphView::addNodeViewsAsNeeded()
         view->setShape(nodeShape_);
         view->setShadowColor(glowColor_);
         view->setStrokeWidth(strokeWidth_);
-        view->setTextureAtlas(textureAtlas_);
         view->setChangeHook([self](const std::function<void()>& change) {
             if (self) {
-                ContextLocker hold(*self);
+                MapLocker hold(*self);
                 change();
             } else {
                 change();
@@ -245,7 +269,7 @@ QPointF LMGraphView::positionOfNode(const LMGraphNodePtr& node) const
 
 void LMGraphView::setPositionOfNode(const LMGraphNodePtr& node, QPointF point, bool anchorIt)
 {
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     const LMGraphNodeViewPtr view = nodeViewForNode(node);
     if (!view) {
         return;
@@ -281,7 +305,7 @@ void LMGraphView::setCenterInLayoutCoordinates(QPointF c, bool redraw)
 
 void LMGraphView::focusOnNode(const LMGraphNodePtr& node)
 {
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     releaseFocus();
     if (!graph_ || !node) {
         return;
@@ -305,7 +329,7 @@ void LMGraphView::focusOnNodeView(const LMGraphNodeViewPtr& nodeView)
 
 void LMGraphView::releaseFocus()
 {
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     if (const LMGraphNodeViewPtr view = focusedNodeView()) {
         view->setShadow(false);
     }
@@ -335,7 +359,7 @@ LMGraphNodePtr LMGraphView::focusedNode() const
 
 void LMGraphView::setFocusConstraintAnchorPoint(QPointF point)
 {
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     focusConstraint_->setAnchorPoint(point);
 }
 
@@ -344,7 +368,7 @@ void LMGraphView::flashNodeView(const LMGraphNodeViewPtr& nodeView, double secon
     if (!nodeView) {
         return;
     }
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     if (nodeView->pulsating()) {
         return;
     }
@@ -361,7 +385,7 @@ void LMGraphView::setContentOffset(QPointF offset, bool redraw)
         return;
     }
     {
-        ContextLocker lock(*this);
+        MapLocker lock(*this);
         contentOffset_ = offset;
     }
     if (redraw) {
@@ -375,7 +399,7 @@ void LMGraphView::setZoomScale(float scale, bool redraw)
         return;
     }
     {
-        ContextLocker lock(*this);
+        MapLocker lock(*this);
         zoomScale_ = scale;
         if (defaultZoomScale_ > 0 && std::fabs(zoomScale_ - defaultZoomScale_) < 0.05f) {
             zoomScale_ = defaultZoomScale_;
@@ -447,25 +471,32 @@ void LMGraphView::setMaximumZoomScale(float m)
 
 void LMGraphView::setContentFrame(const QRectF& frame)
 {
-    contentFrame_ = frame;
+    {
+        MapLocker lock(*this);
+        contentFrame_ = frame;
+    }
     notifyContentFrameObservers();
     emit contentFrameChanged(frame);
 }
 
 void LMGraphView::updateContentFrame()
 {
-    ContextLocker lock(*this);
+    QRectF frame;
+    {
+        MapLocker lock(*this);
+        nodeViewsOfContentFrame_ = nodeViews_.size();
+        for (qsizetype i = 0; i < nodeViews_.size(); ++i) {
+            const LMGraphNodeViewPtr& view = nodeViews_.at(i);
+            view->setPositionInLayoutCoordinates(layout_->positionOfNodeWithIndex(i));
+            frame = i == 0 ? view->bounds() : frame.united(view->bounds());
+        }
+    }
     if (nodeViews_.isEmpty()) {
         setContentFrame(QRectF(0, 0, 0, 0));
         return;
     }
-    QRectF frame;
-    for (qsizetype i = 0; i < nodeViews_.size(); ++i) {
-        const LMGraphNodeViewPtr& view = nodeViews_.at(i);
-        view->setPositionInLayoutCoordinates(layout_->positionOfNodeWithIndex(i));
-        frame = i == 0 ? view->bounds() : frame.united(view->bounds());
-    }
     frame.adjust(-padding_, -padding_, padding_, padding_);
+    // Outside the lock: the overlay that follows may move the camera, which draws.
     setContentFrame(frame);
 }
 
@@ -479,13 +510,13 @@ void LMGraphView::magnify(double magnification, QPointF location)
 
 void LMGraphView::setEdgeColor(const QColor& color)
 {
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     edgeColor_ = color;
 }
 
 void LMGraphView::setEdgeWidth(double width)
 {
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     edgeWidth_ = width > 0 ? width : 0;
 }
 
@@ -512,11 +543,8 @@ void LMGraphView::setBackgroundImage(const QImage& picture)
     if (!backgroundImage_ && picture.isNull()) {
         return;
     }
-    ContextLocker lock(*this);
-    backgroundImage_.reset();
-    if (!picture.isNull()) {
-        backgroundImage_ = EAGLTexture::fromImage(picture);
-    }
+    MapLocker lock(*this);
+    backgroundImage_ = LMSprite::fromPicture(picture);
 }
 
 void LMGraphView::setNeedsDisplay()
@@ -535,7 +563,7 @@ void LMGraphView::setNeedsDisplay()
 
 void LMGraphView::applyAffineTransform(const QTransform& transform)
 {
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     layout_->applyAffineTransform(transform);
     for (const auto& view : nodeViews_) {
         view->applyAffineTransform(transform);
@@ -544,10 +572,19 @@ void LMGraphView::applyAffineTransform(const QTransform& transform)
 
 // Frame -------------------------------------------------------------------------------------
 
+namespace {
+
+// How far a node may stand from where it is drawn, in view pixels, before the picture counts as
+// changed: a quarter pixel, which nobody sees on a map at rest.
+constexpr double kVisibleShift = 0.25;
+
+} // namespace
+
 void LMGraphView::step()
 {
+    bool nodeViewsLag = false;
     {
-        ContextLocker lock(*this);
+        MapLocker lock(*this);
         const double now = clock_();
         if (lastSteppedAt_ > 0) {
             // A clock that went backwards, or a long pause, must not throw the layout about.
@@ -555,10 +592,11 @@ void LMGraphView::step()
             layout_->advanceBy(lastAdvance_);
         }
         lastSteppedAt_ = now;
-        drawView();
+        nodeViewsLag = nodeViewsLagBehindLayout();
     }
+    drawView();
     // Never wait for the main thread here: it may be waiting for the lock.
-    if (!contentFrameUpdatePending_.exchange(true)) {
+    if (nodeViewsLag && !contentFrameUpdatePending_.exchange(true)) {
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -569,6 +607,49 @@ void LMGraphView::step()
     }
 }
 
+bool LMGraphView::nodeViewsLagBehindLayout() const
+{
+    if (nodeViews_.size() != nodeViewsOfContentFrame_) {
+        return true;
+    }
+    const double tolerance = kVisibleShift / std::max(1e-6, static_cast<double>(zoomScale_));
+    const qsizetype count = std::min<qsizetype>(nodeViews_.size(), graph_ ? graph_->countOfNodes() : 0);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QPointF drawn = nodeViews_.at(i)->positionInLayoutCoordinates();
+        const QPointF laidOut = layout_->positionOfNodeWithIndex(i);
+        if (std::fabs(drawn.x() - laidOut.x()) > tolerance || std::fabs(drawn.y() - laidOut.y()) > tolerance) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LMGraphView::drawView()
+{
+    // The context lock comes before the map lock: a frame asked for under the map lock (inside
+    // a graph change, say) is drawn a moment later instead.
+    if (holdsMapLockOnThisThread()) {
+        setNeedsDisplay();
+        return;
+    }
+    EAGLView::drawView();
+}
+
+bool LMGraphView::prepareFrame(bool forced)
+{
+    LMGraphFrame next;
+    {
+        MapLocker lock(*this);
+        readFrame(next);
+    }
+    if (!forced && hasShownFrame_ && next.looksLike(shownFrame_, kVisibleShift)) {
+        return false;
+    }
+    shownFrame_ = std::move(next);
+    hasShownFrame_ = true;
+    return true;
+}
+
 QRectF LMGraphView::visibleLayoutRect() const
 {
     const QPointF topLeft = viewToLayout(QPointF(0, 0));
@@ -576,49 +657,30 @@ QRectF LMGraphView::visibleLayoutRect() const
     return QRectF(topLeft, bottomRight).normalized();
 }
 
-void LMGraphView::render()
+void LMGraphView::readFrame(LMGraphFrame& frame)
 {
-    glDrainErrors();
-    const int bw = backingWidth();
-    const int bh = backingHeight();
-    QColor clear = backgroundColor();
-    if (isOpaque()) {
-        clear.setAlpha(255);
-    }
-    glClearColorFromCGColor(clear);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // An opaque map keeps the alpha of its clear colour, so that the frame reads back opaque.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, isOpaque() ? GL_FALSE : GL_TRUE);
-
-    if (backgroundImage_) {
-        glEnable(GL_TEXTURE_2D);
-        glColor4f(1, 1, 1, 1);
-        backgroundImage_->drawInRect(QRectF(0, 0, bw, bh));
-        glDisable(GL_TEXTURE_2D);
-    }
-    if (debugMode()) {
-        glColorFromCGColor(Qt::red, 1.0);
-        glLineWidth(2);
-        glDrawRect(false, 1, 1, static_cast<float>(bw - 2), static_cast<float>(bh - 2));
-    }
+    frame.size = QSize(std::max(1, backingWidth()), std::max(1, backingHeight()));
+    frame.clearColor = backgroundColor();
+    frame.opaque = isOpaque();
+    frame.debug = debugMode();
+    frame.background = backgroundImage_;
+    frame.hasGraph = graph_ != nullptr;
     if (!graph_) {
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         return;
     }
+    frame.contentOffset = contentOffset_;
+    frame.zoomScale = zoomScale_;
+    frame.contentFrame = contentFrame_;
+    readEdges(frame);
+    readNodes(frame);
+}
 
-    glPushMatrix();
-    glTranslatef(static_cast<float>(contentOffset_.x()), static_cast<float>(contentOffset_.y()), 0);
-    glScalef(zoomScale_, zoomScale_, 1);
-
-    if (debugMode()) {
-        glColorFromCGColor(Qt::green, 1.0);
-        glLineWidth(1);
-        glDrawRect(false, static_cast<float>(contentFrame_.x()), static_cast<float>(contentFrame_.y()),
-                   static_cast<float>(contentFrame_.width()), static_cast<float>(contentFrame_.height()));
-    }
-
+void LMGraphView::readEdges(LMGraphFrame& frame) const
+{
     const qsizetype viewCount = nodeViews_.size();
-    edgeVertices_.clear();
+    frame.edgeColor = edgeColor_;
+    frame.edgeLineWidth = static_cast<float>(zoomScale_ * edgeWidth_);
+    frame.edgeVertices.reserve(static_cast<size_t>(graph_->countOfEdges()) * 4);
     for (const LMGraphEdgePtr& edge : graph_->edgeEnumerator()) {
         const qsizetype s = graph_->indexOfNode(edge->sourceIdentity());
         const qsizetype t = graph_->indexOfNode(edge->targetIdentity());
@@ -627,51 +689,53 @@ void LMGraphView::render()
         }
         const QPointF a = nodeViews_.at(s)->positionInLayoutCoordinates();
         const QPointF b = nodeViews_.at(t)->positionInLayoutCoordinates();
-        edgeVertices_.insert(edgeVertices_.end(), {static_cast<float>(a.x()), static_cast<float>(a.y()),
-                                                   static_cast<float>(b.x()), static_cast<float>(b.y())});
+        frame.edgeVertices.insert(frame.edgeVertices.end(), {static_cast<float>(a.x()), static_cast<float>(a.y()),
+                                                             static_cast<float>(b.x()), static_cast<float>(b.y())});
     }
-    if (!edgeVertices_.empty()) {
-        const float w = static_cast<float>(zoomScale_ * edgeWidth_);
-        const GLsizei count = static_cast<GLsizei>(edgeVertices_.size() / 2);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, edgeVertices_.data());
-        glLineWidth(1 + w);
-        glColorFromCGColor(edgeColor_, 0.8);
-        glDrawArrays(GL_LINES, 0, count);
-        if (w > 0) {
-            glLineWidth(w);
-            glColorFromCGColor(edgeColor_, 1.0);
-            glDrawArrays(GL_LINES, 0, count);
-        }
-        glDisableClientState(GL_VERTEX_ARRAY);
-    }
+}
 
-    // Nodes far outside the view cost nothing but their (one-time) textures.
+void LMGraphView::readNodes(LMGraphFrame& frame)
+{
+    // Nodes far outside the view cost nothing but their (one-time) sprites.
     const QRectF visible = visibleLayoutRect();
     const auto onScreen = [&visible](const LMGraphNodeView& view) {
         const QRectF b = view.bounds();
         // Room for the label (up to twice the node's width) and the pulse ring.
         return b.adjusted(-b.width() - 10, -b.height() - 10, b.width() + 10, b.height() + 10).intersects(visible);
     };
-    // Bodies, then every label above every body; quads sharing a texture page go in one call.
+    // Bodies, then every label above every body.
+    const qsizetype viewCount = nodeViews_.size();
     std::vector<char> shown(static_cast<size_t>(viewCount));
-    LMQuadBatch batch;
+    frame.bodies.reserve(static_cast<size_t>(viewCount));
     for (qsizetype i = 0; i < viewCount; ++i) {
         LMGraphNodeView& view = *nodeViews_.at(i);
         shown[i] = onScreen(view);
         if (shown[i]) {
-            view.addToBatch(batch, true);
+            view.addToFrame(frame, true);
         }
     }
-    batch.flush();
+    frame.labels.reserve(static_cast<size_t>(viewCount));
     for (qsizetype i = 0; i < viewCount; ++i) {
         if (shown[i]) {
-            nodeViews_.at(i)->addLabelToBatch(batch);
+            nodeViews_.at(i)->addLabelToFrame(frame);
         }
     }
-    batch.flush();
-    glPopMatrix();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void LMGraphView::render()
+{
+    if (!glPainter_) {
+        glPainter_ = std::make_unique<LMGraphFrameGLPainter>();
+    }
+    glPainter_->paint(shownFrame_);
+}
+
+void LMGraphView::renderIntoImage(QImage& image)
+{
+    if (!rasterPainter_) {
+        rasterPainter_ = std::make_unique<LMGraphFrameRasterPainter>();
+    }
+    rasterPainter_->paint(shownFrame_, image);
 }
 
 // Events ------------------------------------------------------------------------------------
@@ -750,7 +814,7 @@ void LMGraphView::pressMouse(QMouseEvent* event, bool doubleClick)
     lastPressedView_ = view.get();
     lastMousePosition_ = location;
 
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     // A release that never came (the pointer left the window while pressed) must not keep the
     // previous node anchored for good.
     if (nodeViewBeingDragged_ && nodeViewBeingDragged_ != view) {
@@ -772,7 +836,7 @@ void LMGraphView::mouseMoveEvent(QMouseEvent* event)
     const QPointF location = event->position();
     const QPointF delta = location - lastMousePosition_;
     lastMousePosition_ = location;
-    ContextLocker lock(*this);
+    MapLocker lock(*this);
     if (!nodeViewBeingDragged_ || !graph_) {
         return;
     }
@@ -802,7 +866,7 @@ void LMGraphView::mouseReleaseEvent(QMouseEvent* event)
     const int clicks = clickCount_;
     LMGraphNodeViewPtr view;
     {
-        ContextLocker lock(*this);
+        MapLocker lock(*this);
         view = nodeViewBeingDragged_;
         setNodeViewBeingDragged(nullptr);
         if (!view) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "graph/gl/EAGLView.h"
+#include "graph/gl/LMSprite.h"
 #include "graph/layout/LMForceDirectedLayout.h"
 #include "graph/layout/LMSpringConstraint.h"
 #include "graph/model/LMGraph.h"
 #include "graph/model/LMListObservation.h"
+#include "graph/views/LMGraphFrame.h"
 #include "graph/views/LMGraphNodeView.h"
 #include "graph/views/LMOverlaySiblingView.h"
 
@@ -20,6 +22,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -27,9 +31,9 @@ class QTimer;
 
 namespace lumora {
 
-class EAGLTexture;
+class LMGraphFrameGLPainter;
+class LMGraphFrameRasterPainter;
 class LMGraphViewDelegate;
-class LMTextureAtlas;
 
 // The OpenGL view that shows a graph as a living map. Each display-link tick advances the
 // force-directed layout by the time since the previous tick (at most 0.1 s) and draws the frame
@@ -43,11 +47,21 @@ class LMTextureAtlas;
 // Coordinates: a layout point l is drawn at contentOffset + zoomScale * l (view coordinates,
 // origin at the top left, y downwards).
 //
-// Locking: one lock, the view's context lock (lockOpenGLContext / unlockOpenGLContext, or
-// ContextLocker), guards the graph's lists, the layout and the node views. The display-link
-// step holds it while it advances and draws; every main-thread change of the graph, the layout
-// or a node view's look takes it (the view's own operations do). Take it before the particle
-// list's lock, never after; never wait for the render thread while holding it.
+// Frames: a frame is read (LMGraphFrame) under the map lock and drawn after it is released,
+// with OpenGL or, where OpenGL is a software renderer, with QPainter (the same picture). A frame
+// that would show what is on screen already (every node within a quarter pixel of where it is
+// drawn, nothing else changed) is neither drawn nor read back, so a settled map costs little
+// more than its layout steps. Likewise the node views follow the layout only once it has moved
+// one of them by a visible amount.
+//
+// Locking: the map lock (MapLocker, lockMap / unlockMap) guards the graph's lists, the layout,
+// the node views and what a frame reads of the view. The display-link step holds it while the
+// layout advances and while the frame is read, never while pixels are made; every main-thread
+// change of the graph, the layout or a node view's look takes it (the view's own operations
+// do). The context lock (EAGLView::ContextLocker) serialises the drawing of frames and comes
+// first: the map lock may be taken inside it, never the other way round, so drawView() asked
+// for under the map lock is queued instead. Take the map lock before the particle list's
+// lock, never after; never wait for the render thread while holding it.
 class LMGraphView : public EAGLView, public LMOverlaySiblingView {
     Q_OBJECT
 
@@ -57,6 +71,28 @@ public:
 
     explicit LMGraphView(QWidget* parent = nullptr, std::shared_ptr<LMGraph> graph = nullptr);
     ~LMGraphView() override;
+
+    // Holds the map lock for a scope.
+    class MapLocker {
+    public:
+        explicit MapLocker(const LMGraphView& view)
+            : view_(view)
+        {
+            view_.lockMap();
+        }
+        ~MapLocker() { view_.unlockMap(); }
+        MapLocker(const MapLocker&) = delete;
+        MapLocker& operator=(const MapLocker&) = delete;
+
+    private:
+        const LMGraphView& view_;
+    };
+    void lockMap() const;
+    void unlockMap() const;
+    bool holdsMapLockOnThisThread() const;
+    // The longest any thread held the map lock (outermost holds) since the last reset.
+    std::chrono::nanoseconds longestMapLockHold() const { return std::chrono::nanoseconds(longestMapLockHold_.load()); }
+    void resetLongestMapLockHold() { longestMapLockHold_.store(0); }
 
     // Graph and layout.
     const std::shared_ptr<LMGraph>& graph() const { return graph_; }
@@ -159,7 +195,7 @@ public:
     void setBackgroundStyle(int style) { backgroundStyle_ = style; }
     // Drawn over the whole view at the start of each frame; a null image removes it.
     void setBackgroundImage(const QImage& picture);
-    EAGLTexture* backgroundImage() const { return backgroundImage_.get(); }
+    const LMSprite* backgroundImage() const { return backgroundImage_.get(); }
 
     // Not owned; cleared by an owner that goes first.
     LMGraphViewDelegate* delegate() const { return delegate_; }
@@ -173,6 +209,7 @@ public:
     void setNeedsDisplay();
 
     void step() override;
+    void drawView() override;
     void processSingleTapOnNodeView(const LMGraphNodeViewPtr& nodeView);
     void applyAffineTransform(const QTransform& transform);
 
@@ -198,7 +235,10 @@ signals:
     void contentFrameChanged(const QRectF& frame);
 
 protected:
+    bool prepareFrame(bool forced) override;
     void render() override;
+    bool canRenderWithoutOpenGL() const override { return true; }
+    void renderIntoImage(QImage& image) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -217,6 +257,13 @@ private:
     void cancelPendingSingleTap(const LMGraphNodeView* nodeView);
     bool forwardToPassThrough(QEvent* event);
     QRectF visibleLayoutRect() const;
+    // Reads what the next frame shows; under the map lock.
+    void readFrame(LMGraphFrame& frame);
+    void readEdges(LMGraphFrame& frame) const;
+    void readNodes(LMGraphFrame& frame);
+    // Whether the layout has moved a node view by a visible amount (or the node views changed)
+    // since the node views were last given the layout's positions; under the map lock.
+    bool nodeViewsLagBehindLayout() const;
 
     std::shared_ptr<LMGraph> graph_;
     LMListObservation nodesObservation_;
@@ -241,8 +288,7 @@ private:
     QColor glowColor_;
     QColor edgeColor_{Qt::black};
     double edgeWidth_ = 2.0;
-    std::unique_ptr<EAGLTexture> backgroundImage_;
-    std::shared_ptr<LMTextureAtlas> textureAtlas_;
+    LMSpritePtr backgroundImage_;
     QColor secondaryBackgroundColor_{Qt::lightGray};
     int backgroundStyle_ = 1;
     LMGraphNodeViewPtr nodeViewBeingDragged_;
@@ -265,7 +311,20 @@ private:
 
     std::atomic<bool> contentFrameUpdatePending_{false};
     std::atomic<bool> redrawPending_{false};
-    std::vector<float> edgeVertices_;
+    qsizetype nodeViewsOfContentFrame_ = -1;
+
+    // The map lock and what it measures.
+    mutable std::recursive_mutex mapLock_;
+    mutable std::atomic<std::thread::id> mapLockOwner_{};
+    mutable int mapLockDepth_ = 0;
+    mutable std::chrono::steady_clock::time_point mapLockTakenAt_;
+    mutable std::atomic<int64_t> longestMapLockHold_{0};
+
+    // Under the context lock: the frame on screen and what draws frames.
+    LMGraphFrame shownFrame_;
+    bool hasShownFrame_ = false;
+    std::unique_ptr<LMGraphFrameGLPainter> glPainter_;
+    std::unique_ptr<LMGraphFrameRasterPainter> rasterPainter_;
 };
 
 } // namespace lumora

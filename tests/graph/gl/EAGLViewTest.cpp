@@ -7,6 +7,7 @@
 #include "support/Wait.h"
 
 #include <QOpenGLContext>
+#include <QTest>
 #include <QtGui/qopengl.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,21 @@ TEST(EAGLView, NewViewIsStoppedWithIntervalTwo)
     EXPECT_TRUE(view.hasContext());
     EXPECT_FALSE(view.isFramebufferPrepared());
     EXPECT_EQ(view.backgroundColor(), QColor(Qt::white));
+}
+
+// Loading the OpenGL driver is a good part of a program's start: a view makes its context only
+// when it is first shown.
+TEST(EAGLView, TheContextComesUpWhenTheViewIsFirstShown)
+{
+    EAGLView view;
+    view.resize(60, 40);
+    EXPECT_FALSE(view.hasContext());
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(view.hasContext());
+    EXPECT_TRUE(view.isFramebufferPrepared());
+    EXPECT_FALSE(view.isRasterRendering()); // a plain view draws with OpenGL only
 }
 
 TEST(EAGLView, DrawViewBeforePreparationDrawsNothingAndTakesNoLock)

@@ -12,12 +12,13 @@
 
 namespace lumora::test {
 
-// An OpenGL view whose frame is whatever the test draws.
+// An OpenGL view whose frame is whatever the test draws; its context is made at once.
 class ScriptedGLView : public EAGLView {
 public:
     explicit ScriptedGLView(std::function<void(ScriptedGLView&)> script = {})
         : script_(std::move(script))
     {
+        prepareContext();
     }
     ~ScriptedGLView() override { invalidateDisplayLink(); }
 

@@ -61,7 +61,7 @@ protected:
 
     LMGraphNodePtr addNode(const QString& name, QPointF at)
     {
-        EAGLView::ContextLocker lock(*view);
+        LMGraphView::MapLocker lock(*view);
         const LMGraphNodePtr node = graph->addNodeWithName(name);
         view->setPositionOfNode(node, at);
         return node;
@@ -76,6 +76,14 @@ protected:
     std::unique_ptr<LMGraphView> view;
     RecordingDelegate delegate;
 };
+
+using Renderer = EAGLView::Renderer;
+const Renderer kRenderers[] = {Renderer::OpenGL, Renderer::Raster};
+
+const char* rendererName(Renderer renderer)
+{
+    return renderer == Renderer::Raster ? "qpainter" : "opengl";
+}
 
 } // namespace
 
@@ -294,7 +302,7 @@ TEST_F(LMGraphViewTest, DragFollowsItsNodeWhenTheGraphChanges)
     view->show();
     QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 100));
     {
-        EAGLView::ContextLocker lock(*view);
+        LMGraphView::MapLocker lock(*view);
         graph->removeObjectFromNodesAtIndex(0); // b moves to index 0
     }
     QTest::mouseMove(view.get(), QPoint(310, 100));
@@ -330,7 +338,7 @@ TEST_F(LMGraphViewTest, NodeViewsFollowTheGraph)
     EXPECT_EQ(view->focusedNode(), b);
     EXPECT_TRUE(view->nodeViewForNode(b)->shadow());
     {
-        EAGLView::ContextLocker lock(*view);
+        LMGraphView::MapLocker lock(*view);
         graph->clear();
     }
     EXPECT_TRUE(view->nodeViews().isEmpty());
@@ -348,21 +356,27 @@ TEST_F(LMGraphViewTest, RendersBackgroundEdgesAndNodes)
     const LMGraphNodePtr a = addNode(QStringLiteral("Left"), QPointF(80, 120));
     const LMGraphNodePtr b = addNode(QStringLiteral("Right"), QPointF(320, 120));
     {
-        EAGLView::ContextLocker lock(*view);
+        LMGraphView::MapLocker lock(*view);
         graph->addEdgeWithSourceNode(a, b);
     }
-    const QImage frame = view->renderFrameForTesting();
-    saveArtifact(frame, QStringLiteral("graphview-two-nodes"));
-    EXPECT_TRUE(near(frame.pixelColor(200, 120), Qt::red, 10));      // edge midpoint
-    EXPECT_TRUE(near(frame.pixelColor(200, 60), QColor(179, 179, 179))); // cleared background
-    EXPECT_TRUE(near(frame.pixelColor(80, 100), QColor::fromRgbF(0.0f, 0.4078f, 0.6274f)));
-    EXPECT_EQ(frame.pixelColor(5, 5).alpha(), 255);
+    for (const Renderer renderer : kRenderers) {
+        SCOPED_TRACE(rendererName(renderer));
+        view->setPreferredRenderer(renderer);
+        view->setContentOffset(QPointF(0, 0), false);
+        const QImage frame = view->renderFrameForTesting();
+        ASSERT_EQ(view->isRasterRendering(), renderer == Renderer::Raster);
+        saveArtifact(frame, QStringLiteral("graphview-two-nodes-%1").arg(QLatin1String(rendererName(renderer))));
+        EXPECT_TRUE(near(frame.pixelColor(200, 120), Qt::red, 10));          // edge midpoint
+        EXPECT_TRUE(near(frame.pixelColor(200, 60), QColor(179, 179, 179))); // cleared background
+        EXPECT_TRUE(near(frame.pixelColor(80, 100), QColor::fromRgbF(0.0f, 0.4078f, 0.6274f)));
+        EXPECT_EQ(frame.pixelColor(5, 5).alpha(), 255);
 
-    // Moving the camera moves everything; nothing of the previous frame stays behind.
-    view->setContentOffset(QPointF(0, 100), false);
-    const QImage moved = view->renderFrameForTesting();
-    EXPECT_TRUE(near(moved.pixelColor(200, 220), Qt::red, 10));
-    EXPECT_TRUE(near(moved.pixelColor(200, 120), QColor(179, 179, 179)));
+        // Moving the camera moves everything; nothing of the previous frame stays behind.
+        view->setContentOffset(QPointF(0, 100), false);
+        const QImage moved = view->renderFrameForTesting();
+        EXPECT_TRUE(near(moved.pixelColor(200, 220), Qt::red, 10));
+        EXPECT_TRUE(near(moved.pixelColor(200, 120), QColor(179, 179, 179)));
+    }
 }
 
 TEST_F(LMGraphViewTest, BackgroundImageCoversTheFrame)
@@ -371,11 +385,226 @@ TEST_F(LMGraphViewTest, BackgroundImageCoversTheFrame)
     gradient.fill(QColor(20, 200, 20));
     view->setBackgroundImage(gradient);
     ASSERT_NE(view->backgroundImage(), nullptr);
-    const QImage frame = view->renderFrameForTesting();
-    EXPECT_TRUE(near(frame.pixelColor(10, 10), QColor(20, 200, 20)));
-    EXPECT_TRUE(near(frame.pixelColor(390, 290), QColor(20, 200, 20)));
+    for (const Renderer renderer : kRenderers) {
+        SCOPED_TRACE(rendererName(renderer));
+        view->setPreferredRenderer(renderer);
+        const QImage frame = view->renderFrameForTesting();
+        EXPECT_TRUE(near(frame.pixelColor(10, 10), QColor(20, 200, 20)));
+        EXPECT_TRUE(near(frame.pixelColor(390, 290), QColor(20, 200, 20)));
+    }
     view->setBackgroundImage(QImage());
     EXPECT_EQ(view->backgroundImage(), nullptr);
+}
+
+// What the listener sees must not depend on how the frame is made: QPainter draws the same
+// picture as OpenGL. At the scale of 1 they agree but for the odd edge pixel; zoomed out, a
+// sprite may stand up to half a pixel from where OpenGL's filtering puts it, which shows at
+// the rims of discs and letters only.
+TEST(LMGraphViewRenderers, QPainterDrawsWhatOpenGLDraws)
+{
+    struct Case {
+        const char* name;
+        float zoom;
+        double differingShare; // pixels off by more than 24 in a channel
+        double meanDifference;
+    };
+    for (const Case c : {Case{"scale 1", 1.0f, 0.005, 0.4}, Case{"zoomed out", 0.55f, 0.03, 2.0}}) {
+        SCOPED_TRACE(c.name);
+        QImage frames[2];
+        for (const Renderer renderer : kRenderers) {
+            auto graph = std::make_shared<LMGraph>();
+            LMGraphView view(nullptr, graph);
+            view.resize(420, 320);
+            view.setPreferredRenderer(renderer);
+            view.setBackgroundColor(QColor::fromRgbF(0.7f, 0.7f, 0.7f));
+            view.setBackgroundImage(QImage(QStringLiteral(":/images/gradient.png")));
+            view.setNodeSize(QSizeF(70, 70));
+            view.setEdgeColor(QColor::fromRgbF(0.6f, 0.6f, 0.6f));
+            view.setEdgeWidth(1.0);
+            view.setStrokeWidth(2.0);
+            view.setZoomScale(c.zoom);
+            view.setContentOffset(QPointF(10.3, 4.6), false);
+            {
+                LMGraphView::MapLocker lock(view);
+                QList<LMGraphNodePtr> nodes;
+                for (int i = 0; i < 14; ++i) {
+                    const LMGraphNodePtr node = graph->addNodeWithName(QStringLiteral("Artist %1").arg(i));
+                    if (i > 0) {
+                        graph->addEdgeWithSourceNode(nodes.at((i * 7) % i), node);
+                    }
+                    nodes.append(node);
+                    view.setPositionOfNode(node, QPointF(40.25 + (i * 131) % 520, 45.5 + (i * 89) % 400));
+                    QImage picture(70, 70, QImage::Format_ARGB32_Premultiplied);
+                    picture.fill(QColor::fromHsv((i * 41) % 360, 190, 210));
+                    view.nodeViewForNode(node)->setImage(picture);
+                    view.nodeViewForNode(node)->setPulsating(i % 4 == 0);
+                }
+            }
+            frames[renderer == Renderer::Raster ? 1 : 0] = view.renderFrameForTesting();
+        }
+        const QString tag = c.zoom == 1.0f ? QStringLiteral("1") : QStringLiteral("zoomed");
+        saveArtifact(frames[0], QStringLiteral("graphview-renderers-opengl-%1").arg(tag));
+        saveArtifact(frames[1], QStringLiteral("graphview-renderers-qpainter-%1").arg(tag));
+        ASSERT_EQ(frames[0].size(), frames[1].size());
+        const QImage gl = frames[0].convertToFormat(QImage::Format_ARGB32);
+        const QImage raster = frames[1].convertToFormat(QImage::Format_ARGB32);
+        qint64 total = 0;
+        int differing = 0;
+        for (int y = 0; y < gl.height(); ++y) {
+            const QRgb* a = reinterpret_cast<const QRgb*>(gl.constScanLine(y));
+            const QRgb* b = reinterpret_cast<const QRgb*>(raster.constScanLine(y));
+            for (int x = 0; x < gl.width(); ++x) {
+                const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                        std::abs(qBlue(a[x]) - qBlue(b[x]))});
+                total += d;
+                differing += d > 24 ? 1 : 0;
+            }
+        }
+        const int pixels = gl.width() * gl.height();
+        EXPECT_LT(double(differing) / pixels, c.differingShare) << differing << " pixels of " << pixels;
+        EXPECT_LT(double(total) / pixels, c.meanDifference);
+    }
+}
+
+TEST_F(LMGraphViewTest, ASoftwareRendererLeavesTheFramesToQPainter)
+{
+    EXPECT_FALSE(view->hasContext());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    // The test session's OpenGL is Mesa's software renderer.
+    ASSERT_TRUE(view->hasSoftwareRenderer());
+    EXPECT_TRUE(view->isRasterRendering());
+    EXPECT_FALSE(view->hasContext()); // given up again: it would only hold memory and threads
+
+    view->setPreferredRenderer(Renderer::OpenGL);
+    EXPECT_FALSE(view->isRasterRendering());
+    EXPECT_TRUE(view->hasContext());
+    view->setPreferredRenderer(Renderer::Automatic);
+    EXPECT_TRUE(view->isRasterRendering());
+}
+
+// A map at rest costs nothing but its layout steps: a frame that would show what is on screen
+// is neither drawn nor presented, and anything the listener would see draws one.
+TEST_F(LMGraphViewTest, OnlyAVisibleChangeDrawsAFrame)
+{
+    const LMGraphNodePtr a = addNode(QStringLiteral("a"), QPointF(100, 100));
+    const LMGraphNodePtr b = addNode(QStringLiteral("b"), QPointF(250, 150));
+    {
+        LMGraphView::MapLocker lock(*view);
+        graph->addEdgeWithSourceNode(a, b);
+    }
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    // A clock that stands still: steps advance the layout by nothing.
+    view->setClockForTesting([] { return 50.0; });
+    for (const Renderer renderer : kRenderers) {
+        SCOPED_TRACE(rendererName(renderer));
+        view->setPreferredRenderer(renderer);
+        view->setPositionOfNode(a, QPointF(100, 100));
+        view->setContentOffset(QPointF(0, 0), false);
+        view->setZoomScale(1.0f, false);
+        view->setEdgeColor(Qt::black);
+        view->step();
+        spin(20);
+        struct Case {
+            const char* name;
+            std::function<void()> change;
+            bool draws;
+        };
+        const std::vector<Case> cases = {
+            {"nothing", [] {}, false},
+            {"a node moved by a tenth of a pixel", [&] { view->setPositionOfNode(a, QPointF(100.1, 100)); }, false},
+            {"a node moved by a pixel", [&] { view->setPositionOfNode(a, QPointF(101, 100)); }, true},
+            {"the camera moved", [&] { view->setContentOffset(QPointF(3, 0), false); }, true},
+            {"the zoom changed", [&] { view->setZoomScale(0.8f, false); }, true},
+            {"a new picture", [&] {
+                 LMGraphView::MapLocker lock(*view);
+                 QImage picture(80, 80, QImage::Format_ARGB32_Premultiplied);
+                 picture.fill(Qt::yellow);
+                 view->nodeViewForNode(b)->setImage(picture);
+             }, true},
+            {"the edge colour", [&] { view->setEdgeColor(Qt::darkGreen); }, true},
+            {"nothing again", [] {}, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            c.change();
+            const int64_t before = view->framesDrawn();
+            view->step();
+            EXPECT_EQ(view->framesDrawn() - before, c.draws ? 1 : 0);
+        }
+        // A pulsing node moves its ring on every frame.
+        {
+            LMGraphView::MapLocker lock(*view);
+            view->nodeViewForNode(a)->setPulsating(true);
+        }
+        const int64_t before = view->framesDrawn();
+        for (int i = 0; i < 4; ++i) {
+            view->step();
+        }
+        EXPECT_GE(view->framesDrawn() - before, 2);
+        LMGraphView::MapLocker lock(*view);
+        view->nodeViewForNode(a)->setPulsating(false);
+    }
+}
+
+// The map lock is held while a frame is read, never while its pixels are made: a main-thread
+// change never waits for the drawing.
+class LockWatchingGraphView : public LMGraphView {
+public:
+    std::atomic<int> frames{0};
+    std::atomic<int> framesUnderTheLock{0};
+
+protected:
+    void render() override
+    {
+        note();
+        LMGraphView::render();
+    }
+    void renderIntoImage(QImage& image) override
+    {
+        note();
+        LMGraphView::renderIntoImage(image);
+    }
+
+private:
+    void note()
+    {
+        ++frames;
+        framesUnderTheLock += holdsMapLockOnThisThread() ? 1 : 0;
+    }
+};
+
+TEST(LMGraphViewLocking, FramesAreDrawnOutsideTheMapLock)
+{
+    for (const Renderer renderer : kRenderers) {
+        SCOPED_TRACE(rendererName(renderer));
+        auto graph = std::make_shared<LMGraph>();
+        LockWatchingGraphView view;
+        view.setGraph(graph);
+        view.setPreferredRenderer(renderer);
+        view.resize(200, 150);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        {
+            LMGraphView::MapLocker lock(view);
+            LMGraphNodePtr previous;
+            for (int i = 0; i < 12; ++i) {
+                const LMGraphNodePtr node = graph->addNodeWithName(QStringLiteral("n%1").arg(i));
+                if (previous) {
+                    graph->addEdgeWithSourceNode(previous, node);
+                }
+                previous = node;
+            }
+        }
+        view.displayLink()->setRefreshRate(500);
+        view.setFrameInterval(1);
+        view.setAnimating(true);
+        ASSERT_TRUE(waitUntil([&] { return view.frames.load() > 10; }, 5000));
+        view.setAnimating(false);
+        view.renderFrameForTesting(); // and one on the main thread
+        EXPECT_EQ(view.framesUnderTheLock.load(), 0);
+    }
 }
 
 TEST_F(LMGraphViewTest, RenderLoopRunsWithConcurrentMainThreadChanges)
@@ -387,7 +616,7 @@ TEST_F(LMGraphViewTest, RenderLoopRunsWithConcurrentMainThreadChanges)
     LMGraphNodePtr previous;
     for (int i = 0; i < 60; ++i) {
         {
-            EAGLView::ContextLocker lock(*view);
+            LMGraphView::MapLocker lock(*view);
             const LMGraphNodePtr node = graph->addNodeWithName(QStringLiteral("n%1").arg(i));
             view->setPositionOfNode(node, QPointF(50 + (i * 37) % 300, 50 + (i * 53) % 200));
             if (previous) {
@@ -399,7 +628,7 @@ TEST_F(LMGraphViewTest, RenderLoopRunsWithConcurrentMainThreadChanges)
         view->setZoomScale(0.5f + (i % 5) * 0.1f);
         view->setContentOffset(QPointF(i % 7, i % 11));
         if (i == 30) {
-            EAGLView::ContextLocker lock(*view);
+            LMGraphView::MapLocker lock(*view);
             graph->removeObjectFromNodesAtIndex(3);
         }
         spin(2);
@@ -418,7 +647,7 @@ TEST(LMGraphViewLifetime, TeardownJoinsARunningRenderLoop)
         view->resize(100, 100);
         view->show();
         {
-            EAGLView::ContextLocker lock(*view);
+            LMGraphView::MapLocker lock(*view);
             graph->addNodeWithName(QStringLiteral("x"));
         }
         view->displayLink()->setRefreshRate(1000);

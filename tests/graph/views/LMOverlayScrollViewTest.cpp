@@ -196,7 +196,7 @@ TEST(LMScrollableGraphView, GrabShowsTheMapUnderOverlayWidgets)
     view->setGraph(graph);
     view->setBackgroundColor(QColor(179, 179, 179));
     {
-        EAGLView::ContextLocker lock(*view);
+        LMGraphView::MapLocker lock(*view);
         const LMGraphNodePtr a = graph->addNodeWithName(QStringLiteral("Miles Davis"));
         const LMGraphNodePtr b = graph->addNodeWithName(QStringLiteral("John Coltrane"));
         graph->addEdgeWithSourceNode(a, b);
