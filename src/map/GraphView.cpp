@@ -101,7 +101,8 @@ void GraphView::setup()
     view->setGraph(graph_);
     view->setOpaque(true);
     view->setBackgroundColor(QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1.0f));
-    view->setBackgroundImage(QImage(QStringLiteral(":/images/gradient.png")));
+    // The background picture is decoded when the map is first needed (ensureBackground), not
+    // while the program starts.
     view->setNodeSize(QSizeF(70.0, 70.0));
     view->setEdgeColor(QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1.0f));
     view->setEdgeWidth(1.0);
@@ -116,11 +117,14 @@ void GraphView::setup()
     });
     setDelegate(this);
     artistsByNames_.clear();
-    buildZoomButtons();
+    // The zoom buttons, like the background, come with the map's first showing.
 }
 
 void GraphView::buildZoomButtons()
 {
+    if (zoomButtons_) {
+        return;
+    }
     zoomButtons_ = new QWidget(this);
     zoomButtons_->setObjectName(QStringLiteral("zoomButtons"));
     zoomButtons_->setAttribute(Qt::WA_StyledBackground);
@@ -153,7 +157,24 @@ void GraphView::buildZoomButtons()
         row->addWidget(button);
     }
     zoomButtons_->adjustSize();
+    zoomButtons_->move(width() - zoomButtons_->width() - 14, height() - zoomButtons_->height() - 14);
     zoomButtons_->raise();
+    zoomButtons_->show();
+}
+
+void GraphView::ensureBackground()
+{
+    if (!backgroundSet_) {
+        backgroundSet_ = true;
+        graphView()->setBackgroundImage(QImage(QStringLiteral(":/images/gradient.png")));
+    }
+}
+
+void GraphView::showEvent(QShowEvent* event)
+{
+    ensureBackground();
+    buildZoomButtons();
+    LMScrollableGraphView::showEvent(event);
 }
 
 void GraphView::resizeEvent(QResizeEvent* event)
@@ -204,6 +225,7 @@ void GraphView::setFrameInterval(int interval) { graphView()->setFrameInterval(i
 
 void GraphView::setArtist(ENArtistPtr artist)
 {
+    ensureBackground();
     artist_ = std::move(artist);
     LMGraphView* view = graphView();
     if (graph_->countOfNodes() > 0) {

@@ -115,13 +115,16 @@ public:
     // The share texts' cut of a name: at most `length` UTF-16 units, never half a pair.
     static QString leftWithoutSplittingPairs(const QString& text, qsizetype length);
 
+    // Made when the map is first shown.
     QWidget* zoomButtons() const { return zoomButtons_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setup();
+    void ensureBackground();
     void buildZoomButtons();
     void setHelpArtist(ENArtistPtr artist);
     void setHelpStepComplete(const QString& key, bool takeNeighbour);
@@ -153,6 +156,7 @@ private:
     // distinct alert once.
     QSet<QString> pendingAlerts_;
     QWidget* zoomButtons_ = nullptr;
+    bool backgroundSet_ = false;
 };
 
 } // namespace lumora

@@ -26,8 +26,10 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 namespace lumora {
@@ -182,7 +184,8 @@ QWidget* LumoraWindow::buildPageArea()
     searchField_ = new QLineEdit(searchView_);
     searchField_->setObjectName(QStringLiteral("searchField"));
     searchField_->setPlaceholderText(tr("Search for an artist"));
-    searchField_->setClearButtonEnabled(true);
+    // The clear button comes after the first paint (finishAfterFirstPaint): its icon is looked
+    // up in the icon themes, which costs a launch more than any other widget.
     searchField_->setFixedWidth(420);
     searchColumn->addWidget(title);
     searchColumn->addSpacing(6);
@@ -394,6 +397,11 @@ bool LumoraWindow::validateMenuItem(const QAction* item) const
 
 bool LumoraWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        // Queued: the window paints while this expose is handled.
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &LumoraWindow::finishAfterFirstPaint);
+    }
     if (watched == contentView_ && event->type() == QEvent::Resize) {
         for (QWidget* page : std::initializer_list<QWidget*>{searchView_, graphView_, artistView_, albumView_}) {
             page->setGeometry(contentView_->rect());
@@ -430,6 +438,11 @@ void LumoraWindow::changeEvent(QEvent* event)
     }
 }
 
+void LumoraWindow::finishAfterFirstPaint()
+{
+    searchField_->setClearButtonEnabled(true);
+}
+
 void LumoraWindow::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);
@@ -442,6 +455,10 @@ void LumoraWindow::hideEvent(QHideEvent* event)
 void LumoraWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (!firstPaintAwaited_ && windowHandle()) {
+        firstPaintAwaited_ = true;
+        windowHandle()->installEventFilter(this);
+    }
     if (delegate_ && !event->spontaneous()) {
         delegate_->windowDidShow();
     }

@@ -117,6 +117,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the search page does not need for its first paint.
+    void finishAfterFirstPaint();
     QWidget* buildTopBar();
     QWidget* buildPageArea();
     QWidget* buildPlayerBar();
@@ -126,6 +128,7 @@ private:
     QAction* addItem(QMenu* menu, const QString& title, int tag = 0, const QKeySequence& shortcut = {});
 
     LumoraWindowDelegate* delegate_ = nullptr;
+    bool firstPaintAwaited_ = false;
 
     QWidget* contentView_ = nullptr;
     BaseContentView* searchView_ = nullptr;

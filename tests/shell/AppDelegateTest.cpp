@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOpenGLContext>
 #include <QToolButton>
 
 #include <optional>
@@ -412,4 +413,24 @@ TEST_F(AppDelegate, TheFirstMapStartsWithItsRootInTheMiddleOfWhatTheListenerSees
         EXPECT_NEAR(root.y(), view->height() / 2.0, 2.0);
         delegate->showSearchView();
     }
+}
+
+// The first window shows the search page; what only the map needs comes when the map does.
+TEST_F(AppDelegate, TheSearchPageComesUpWithoutTheMapsDrawingMachinery)
+{
+    lumora::GraphView* map = delegate->graphView();
+    lumora::LMGraphView* view = map->graphView();
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_FALSE(view->hasContext());
+    EXPECT_FALSE(view->isFramebufferPrepared());
+    EXPECT_EQ(view->backgroundImage(), nullptr);
+    EXPECT_EQ(map->zoomButtons(), nullptr);
+    // The search field's clear button follows the first paint.
+    EXPECT_TRUE(lumora::test::waitUntil([&] { return window()->searchField()->isClearButtonEnabled(); }));
+
+    delegate->showGraphView();
+    EXPECT_TRUE(view->isFramebufferPrepared());
+    EXPECT_NE(view->backgroundImage(), nullptr);
+    ASSERT_NE(map->zoomButtons(), nullptr);
+    EXPECT_TRUE(map->zoomButtons()->isVisible());
 }
