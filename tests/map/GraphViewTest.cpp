@@ -412,7 +412,8 @@ TEST_F(MapScreen, ARealDoubleClickOpensTheArtistPageAndTakesTheHelpOn)
     const QPoint where(view->width() - 150, 150);
     view->setPositionOfNode(map->graph()->nodeByName(name), view->viewToLayout(where));
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, view->mapTo(window.get(), where));
-    test::spin(2 * QApplication::doubleClickInterval());
+    ASSERT_TRUE(waitUntil([&] { return !host.shownArtists.isEmpty(); }));
+    test::spin(2 * QApplication::doubleClickInterval()); // no single tap follows
 
     ASSERT_EQ(host.shownArtists.size(), 1);
     EXPECT_EQ(host.shownArtists.at(0)->name(), name);

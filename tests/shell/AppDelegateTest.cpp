@@ -406,7 +406,7 @@ TEST_F(AppDelegate, TheFirstMapStartsWithItsRootInTheMiddleOfWhatTheListenerSees
         lumora::GraphView* map = delegate->graphView();
         lumora::LMGraphView* view = map->graphView();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
-        spin(50);
+        QCoreApplication::processEvents(); // what showing the page posted
         const QPointF root = view->contentOffset() +
                              double(view->zoomScale()) * view->positionOfNode(map->graph()->nodeByName(QString::fromLatin1(name)));
         EXPECT_NEAR(root.x(), view->width() / 2.0, 2.0);

@@ -505,7 +505,7 @@ TEST_F(LMGraphViewTest, OnlyAVisibleChangeDrawsAFrame)
         view->setZoomScale(1.0f, false);
         view->setEdgeColor(Qt::black);
         view->step();
-        spin(20);
+        QCoreApplication::processEvents(); // the node views take the layout's positions
         struct Case {
             const char* name;
             std::function<void()> change;
