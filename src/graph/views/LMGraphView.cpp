@@ -169,7 +169,6 @@ void LMGraphView::addNodeViewsAsNeeded()
     }
     const qsizetype count = graph_->countOfNodes();
     QList<LMGraphNodeViewPtr> added;
-    QPointer<LMGraphView> self(this);
     for (qsizetype i = nodeViews_.size(); i < count; ++i) {
         const LMGraphNodePtr node = graph_->objectInNodesAtIndex(i);
         LMGraphNodeViewPtr view = nodeViewFactory_ ? nodeViewFactory_(QPointF(0, 0), nodeSize_, node) : nullptr;
@@ -185,14 +184,7 @@ void LMGraphView::addNodeViewsAsNeeded()
         view->setShape(nodeShape_);
         view->setShadowColor(glowColor_);
         view->setStrokeWidth(strokeWidth_);
-        view->setChangeHook([self](const std::function<void()>& change) {
-            if (self) {
-                MapLocker hold(*self);
-                change();
-            } else {
-                change();
-            }
-        });
+        attachNodeView(view);
         added.append(view);
     }
     nodeViews_.append(added);

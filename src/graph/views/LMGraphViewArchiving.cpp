@@ -79,7 +79,7 @@ bool LMGraphView::initWithCoder(KeyedUnarchiver& coder)
 {
     const bool animating = decodeViewKeys(coder);
     {
-        ContextLocker lock(*this);
+        MapLocker lock(*this);
         const QString className = coder.decodeText(QStringLiteral("nodeViewClass")).value_or(QString());
         std::function<void(LMGraphView&)> select;
         {
@@ -139,11 +139,10 @@ bool LMGraphView::initWithCoder(KeyedUnarchiver& coder)
 
 void LMGraphView::attachNodeView(const LMGraphNodeViewPtr& view)
 {
-    view->setTextureAtlas(textureAtlas_);
     QPointer<LMGraphView> self(this);
     view->setChangeHook([self](const std::function<void()>& change) {
         if (self) {
-            ContextLocker hold(*self);
+            MapLocker hold(*self);
             change();
         } else {
             change();
