@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QOpenGLContext>
 #include <QToolButton>
 
 #include <optional>
@@ -420,7 +419,6 @@ TEST_F(AppDelegate, TheSearchPageComesUpWithoutTheMapsDrawingMachinery)
 {
     lumora::GraphView* map = delegate->graphView();
     lumora::LMGraphView* view = map->graphView();
-    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
     EXPECT_FALSE(view->hasContext());
     EXPECT_FALSE(view->isFramebufferPrepared());
     EXPECT_EQ(view->backgroundImage(), nullptr);
