@@ -32,7 +32,23 @@ using lumora::test::waitUntil;
 
 namespace {
 
-class AppDelegate : public AppDelegateFixture {};
+class AppDelegate : public AppDelegateFixture {
+protected:
+    void showPage(bool mapPage)
+    {
+        if (mapPage) {
+            delegate->showGraphView();
+        } else {
+            delegate->showSearchView();
+        }
+    }
+};
+
+struct PageCase {
+    const char* name;
+    bool mapPage;
+};
+constexpr PageCase kMapAndSearchPage[] = {{"map page", true}, {"search page", false}};
 
 QString visiblePage(LMLumoraMusicOSXAppDelegate& d)
 {
@@ -119,11 +135,7 @@ TEST_F(AppDelegate, MenuItemsFollowTheWindowAndThePage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         delegate->reopenWindow();
-        if (c.mapPage) {
-            delegate->showGraphView();
-        } else {
-            delegate->showSearchView();
-        }
+        showPage(c.mapPage);
         if (!c.windowShown) {
             window()->close();
         }
@@ -149,17 +161,9 @@ TEST_F(AppDelegate, MenuItemsFollowTheWindowAndThePage)
 
 TEST_F(AppDelegate, ClosingOnlyHidesTheWindowAndStopsTheMapUntilItComesBack)
 {
-    struct Case {
-        const char* name;
-        bool mapPage;
-    };
-    for (const Case c : {Case{"map page", true}, Case{"search page", false}}) {
+    for (const PageCase& c : kMapAndSearchPage) {
         SCOPED_TRACE(c.name);
-        if (c.mapPage) {
-            delegate->showGraphView();
-        } else {
-            delegate->showSearchView();
-        }
+        showPage(c.mapPage);
         EXPECT_FALSE(window()->close());
         EXPECT_FALSE(window()->isVisible());
         // Nobody sees the map: it must not keep animating.
@@ -184,17 +188,9 @@ TEST_F(AppDelegate, ClosingOnlyHidesTheWindowAndStopsTheMapUntilItComesBack)
 
 TEST_F(AppDelegate, MinimisingStopsTheMapAndRestoringBringsBackItsState)
 {
-    struct Case {
-        const char* name;
-        bool mapPage;
-    };
-    for (const Case c : {Case{"map page", true}, Case{"search page", false}}) {
+    for (const PageCase& c : kMapAndSearchPage) {
         SCOPED_TRACE(c.name);
-        if (c.mapPage) {
-            delegate->showGraphView();
-        } else {
-            delegate->showSearchView();
-        }
+        showPage(c.mapPage);
         window()->showMinimized();
         EXPECT_FALSE(delegate->graphView()->isAnimating());
         window()->showNormal();
