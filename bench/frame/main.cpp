@@ -18,10 +18,10 @@
 
 #include "graph/model/LMGraph.h"
 #include "graph/views/LMGraphView.h"
+#include "support/BenchPictures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
@@ -38,17 +38,6 @@ constexpr QSize kViewSize(1280, 800);
 constexpr float kZoom = 0.5f;
 constexpr int kWarmup = 5;
 constexpr int kMeasured = 41;
-
-QImage pictureFor(int i)
-{
-    QImage picture(80, 80, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 80, 80);
-    gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 200, 230));
-    gradient.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 160, 90));
-    painter.fillRect(picture.rect(), gradient);
-    return picture;
-}
 
 double median(std::vector<double> samples)
 {
@@ -71,7 +60,7 @@ void fillGraph(LMGraphView& view, LMGraph& graph, int nodes)
         }
         added.append(node);
         view.setPositionOfNode(node, QPointF(640 + (i * 53) % 1900 - 950, 800 + (i * 97) % 1700 - 850));
-        view.nodeViewForNode(node)->setImage(pictureFor(i));
+        view.nodeViewForNode(node)->setImage(bench::gradientPicture(i, 80));
     }
 }
 

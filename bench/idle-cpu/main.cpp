@@ -11,12 +11,11 @@
 
 #include "graph/model/LMGraph.h"
 #include "graph/views/LMGraphView.h"
+#include "support/BenchPictures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTimer>
 
 #include <cstdio>
@@ -25,17 +24,6 @@
 using namespace lumora;
 
 namespace {
-
-QImage pictureFor(int i)
-{
-    QImage picture(70, 70, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 70, 70);
-    gradient.setColorAt(0, QColor::fromHsv((i * 37) % 360, 200, 230));
-    gradient.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 160, 90));
-    painter.fillRect(picture.rect(), gradient);
-    return picture;
-}
 
 struct CpuTimes {
     double user = 0;
@@ -100,7 +88,7 @@ int main(int argc, char** argv)
         }
         added.append(node);
         view.setPositionOfNode(node, QPointF(512 + (i * 53) % 300 - 150, 320 + (i * 97) % 200 - 100));
-        view.nodeViewForNode(node)->setImage(pictureFor(i));
+        view.nodeViewForNode(node)->setImage(bench::gradientPicture(i, 70));
     }
     view.setFrameInterval(1);
     view.setAnimating(true);
