@@ -9,6 +9,7 @@
 #include "shell/common/Popover.h"
 #include "shell/AppDelegateFixture.h"
 #include "support/Artifacts.h"
+#include "support/WindowInput.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,13 +39,7 @@ protected:
         return about;
     }
 
-    // A real click in the middle of a control, as the window system delivers it.
-    static void click(QWidget* control)
-    {
-        QWindow* handle = control->window()->windowHandle();
-        ASSERT_TRUE(handle);
-        QTest::mouseClick(handle, Qt::LeftButton, {}, control->mapTo(control->window(), control->rect().center()));
-    }
+    static void click(QWidget* control) { test::clickThroughWindow(control); }
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Wait.h"
+#include "support/WindowInput.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -128,13 +129,17 @@ TEST_F(PreferencesJourney, AboutsNewsletterPopoverSubscribesTheListener)
     AboutViewController* about = delegate->aboutController();
     ASSERT_TRUE(about);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about->window()));
-    QTest::mouseClick(about->subscribeButton(), Qt::LeftButton);
+    test::clickThroughWindow(about->subscribeButton());
     SubscribeViewController* subscribe = about->subscribeController();
     ASSERT_TRUE(subscribe);
     ASSERT_TRUE(waitUntil([&] { return subscribe->isShown(); }));
 
-    QTest::keyClicks(subscribe->textField(), QStringLiteral("listener@example.org"));
-    QTest::keyClick(subscribe->textField(), Qt::Key_Return);
+    test::clickThroughWindow(subscribe->textField());
+    ASSERT_TRUE(waitUntil([&] { return subscribe->textField()->hasFocus(); }));
+    QWidget* panel = subscribe->textField()->window();
+    test::typeIntoWindow(panel, QStringLiteral("listener@example.org"));
+    EXPECT_EQ(subscribe->textField()->text(), QStringLiteral("listener@example.org"));
+    QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !alerts.alerts.empty(); }, 20000));
     EXPECT_EQ(alerts.alerts.back().messageText, SubscribeViewController::SuccessAlert);
     EXPECT_FALSE(subscribe->isShown());

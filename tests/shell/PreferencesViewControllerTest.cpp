@@ -12,6 +12,7 @@
 #include "shell/AppDelegateFixture.h"
 #include "shell/common/ColoredView.h"
 #include "support/Artifacts.h"
+#include "support/WindowInput.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -201,13 +202,13 @@ TEST_F(PreferencesWithSignIns, DisconnectingForgetsTheSignInAndDisablesItsButton
     EXPECT_TRUE(preferences->twitterButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return preferences->facebookButton()->isEnabled(); }, 10000));
 
-    QTest::mouseClick(preferences->twitterButton(), Qt::LeftButton);
+    test::clickThroughWindow(preferences->twitterButton());
     EXPECT_FALSE(preferences->twitterButton()->isEnabled());
     EXPECT_FALSE(TwitterCredentialStore::hasStoredCredentials());
     // The other sign-in stays.
     EXPECT_TRUE(preferences->facebookButton()->isEnabled());
 
-    QTest::mouseClick(preferences->facebookButton(), Qt::LeftButton);
+    test::clickThroughWindow(preferences->facebookButton());
     EXPECT_FALSE(preferences->facebookButton()->isEnabled());
     test::spin(300);
     EXPECT_FALSE(preferences->facebookButton()->isEnabled());
