@@ -201,6 +201,7 @@ TEST_F(PreferencesWithSignIns, DisconnectingForgetsTheSignInAndDisablesItsButton
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preferences->panel()));
     EXPECT_TRUE(preferences->twitterButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return preferences->facebookButton()->isEnabled(); }, 10000));
+    test::saveArtifact(preferences->panel(), QStringLiteral("preferences-signed-in"));
 
     test::clickThroughWindow(preferences->twitterButton());
     EXPECT_FALSE(preferences->twitterButton()->isEnabled());
