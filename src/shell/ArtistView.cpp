@@ -319,9 +319,8 @@ void ArtistView::layoutPage()
             setBiographyText(biographyTextField_->text());
         }
     }
-    // The biography's field is taller than its text by a fixed margin; the videos follow the
-    // text itself, in that margin, and what comes next follows both.
-    const int biographyBottom = y + biographyContentView_->height();
+    // The biography's field is taller than its text by a fixed margin, which holds nothing: the
+    // sections below follow the text itself and lie over that margin.
     int textHeight = biographyContentView_->height();
     if (biographyTextField_->height() > kBiographySlack) {
         textHeight = std::min(textHeight, biographyTextField_->y() + biographyTextField_->height() - kBiographySlack);
@@ -332,7 +331,7 @@ void ArtistView::layoutPage()
     y += kHeadingHeight + 8;
     const int scrollBarHeight = videosScroller_->horizontalScrollBar()->sizeHint().height();
     videosScroller_->setGeometry(kMargin, y, leftWidth, videosView_->height() + scrollBarHeight);
-    y = std::max(y + videosScroller_->height(), biographyBottom) + kGap;
+    y += videosScroller_->height() + kGap;
 
     linksCard_->setGeometry(kMargin, y, linksView_->width() + 2 * kLinksPadding, linksView_->height() + 2 * kLinksPadding);
     y += linksCard_->height() + kMargin;
