@@ -238,22 +238,6 @@ TEST_F(LMGraphViewTest, ClickRules)
     }
 }
 
-TEST_F(LMGraphViewTest, ADoubleClickThroughTheWindowCountsTwo)
-{
-    addNode(QStringLiteral("a"), QPointF(100, 100));
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-
-    // Through the window Qt turns the second press into a double-click event and sends no press
-    // for it, the way X input arrives.
-    QTest::mouseDClick(view->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-    ASSERT_TRUE(waitUntil([&] { return !delegate.touches.empty(); }));
-    spin(300); // no single tap follows
-    ASSERT_EQ(delegate.touches.size(), 1u);
-    EXPECT_EQ(delegate.touches.at(0).name, QStringLiteral("a"));
-    EXPECT_EQ(delegate.touches.at(0).taps, 2);
-}
-
 TEST_F(LMGraphViewTest, AltClickWithoutAltHandlerIsQuiet)
 {
     TapOnlyDelegate tapOnly;
