@@ -58,6 +58,32 @@ protected:
 
     QPoint middleOf(QWidget* button) const { return button->mapTo(&window, button->rect().center()); }
 
+    // A button's alpha, and whether its glass shows together with its symbol.
+    static std::pair<double, bool> stateOf(const GlassButton* button, const QWidget* symbol)
+    {
+        return std::make_pair(button->alphaValue(), button->isGlassShown() && !symbol->isHidden());
+    }
+
+    // Shows the button in the active window, then the pointer hovers, presses, releases, leaves
+    // and comes back; each state is checked on the way.
+    void hoverPressReleaseLeave(GlassButton* button, const QWidget* symbol)
+    {
+        show(button);
+        window.activateWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+        QWindow* handle = window.windowHandle();
+        QTest::mouseMove(handle, middleOf(button));
+        EXPECT_EQ(stateOf(button, symbol), std::make_pair(1.0, true)) << "hovered";
+        QTest::mousePress(handle, Qt::LeftButton, {}, middleOf(button));
+        EXPECT_EQ(stateOf(button, symbol), std::make_pair(0.8, false)) << "pressed";
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, middleOf(button));
+        EXPECT_EQ(stateOf(button, symbol), std::make_pair(1.0, false)) << "released";
+        QTest::mouseMove(handle, QPoint(390, 290));
+        EXPECT_EQ(stateOf(button, symbol), std::make_pair(1.0, false)) << "left";
+        QTest::mouseMove(handle, middleOf(button));
+        EXPECT_EQ(stateOf(button, symbol), std::make_pair(1.0, true)) << "hovered again";
+    }
+
     QWidget window;
 };
 
@@ -98,26 +124,12 @@ TEST_F(ButtonWindow, ThePointerMovesAVideoButtonThroughItsStates)
 {
     LUMORA_REQUIRE_PRIVATE_DISPLAY();
     auto* button = new VideoButton(QRectF(0, 0, 160, 120), sampleVideo());
-    show(button);
-    window.activateWindow();
-    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
     QSignalSpy clicks(button, &QAbstractButton::clicked);
-    QWindow* handle = window.windowHandle();
-    const auto state = [&] {
-        return std::make_pair(button->alphaValue(), button->isGlassShown() && !button->playImageView()->isHidden());
-    };
-
-    QTest::mouseMove(handle, middleOf(button));
-    EXPECT_EQ(state(), std::make_pair(1.0, true)) << "hovered";
-    QTest::mousePress(handle, Qt::LeftButton, {}, middleOf(button));
-    EXPECT_EQ(state(), std::make_pair(0.8, false)) << "pressed";
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, middleOf(button));
-    EXPECT_EQ(state(), std::make_pair(1.0, false)) << "released";
+    hoverPressReleaseLeave(button, button->playImageView());
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(clicks.count(), 1);
-    QTest::mouseMove(handle, QPoint(390, 290));
-    EXPECT_EQ(state(), std::make_pair(1.0, false)) << "left";
-    QTest::mouseMove(handle, middleOf(button));
-    EXPECT_EQ(state(), std::make_pair(1.0, true)) << "hovered again";
+    QWindow* handle = window.windowHandle();
+    const auto state = [&] { return stateOf(button, button->playImageView()); };
     // Setting a video button's alpha leaves its glass alone.
     button->setAlphaValue(1.0);
     EXPECT_EQ(state(), std::make_pair(1.0, true));
@@ -249,22 +261,9 @@ TEST_F(ButtonWindow, ThePointerMovesAnAlbumButtonThroughItsStates)
 {
     LUMORA_REQUIRE_PRIVATE_DISPLAY();
     auto* button = new AlbumButton(QRectF(0, 0, 300, 90), sampleAlbum(), nullptr);
-    show(button);
-    window.activateWindow();
-    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
-    QWindow* handle = window.windowHandle();
-    const auto state = [&] {
-        return std::make_pair(button->alphaValue(), button->isGlassShown() && !button->chevronView()->isHidden());
-    };
-    QTest::mouseMove(handle, middleOf(button));
-    EXPECT_EQ(state(), std::make_pair(1.0, true)) << "hovered";
-    QTest::mousePress(handle, Qt::LeftButton, {}, middleOf(button));
-    EXPECT_EQ(state(), std::make_pair(0.8, false)) << "pressed";
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, middleOf(button));
-    EXPECT_EQ(state(), std::make_pair(1.0, false)) << "released";
-    QTest::mouseMove(handle, QPoint(390, 290));
-    QTest::mouseMove(handle, middleOf(button));
-    EXPECT_EQ(state(), std::make_pair(1.0, true)) << "hovered again";
+    hoverPressReleaseLeave(button, button->chevronView());
+    ASSERT_FALSE(HasFatalFailure());
+    const auto state = [&] { return stateOf(button, button->chevronView()); };
     // The page sets the opened button's alpha, which takes the glass away.
     button->setAlphaValue(1.0);
     EXPECT_EQ(state(), std::make_pair(1.0, false));
