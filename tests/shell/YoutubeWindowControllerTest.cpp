@@ -10,6 +10,7 @@
 #include "support/PrivateDisplay.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/Wait.h"
+#include "support/WindowInput.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -208,21 +209,20 @@ TEST_F(VideoWindow, ShareButtonsOpenTheSharingPopoverAndASecondPressClosesIt)
     const QString address = window->video()->cleanUrl();
     struct Case {
         QToolButton* button;
-        void (YoutubeWindowController::*press)(QObject*);
         SharingViewController::Service service;
         QString text;
     };
     const std::vector<Case> cases{
-        {window->twitterButton(), &YoutubeWindowController::onTwitter, SharingViewController::Service::Twitter,
+        {window->twitterButton(), SharingViewController::Service::Twitter,
          QStringLiteral("\u266B I'm watching %1 (%2) on my Mac via @lumora").arg(title, address)},
-        {window->facebookButton(), &YoutubeWindowController::onFacebook, SharingViewController::Service::Facebook,
+        {window->facebookButton(), SharingViewController::Service::Facebook,
          QStringLiteral("\u266B I'm watching %1 (%2) via the Lumora app on my Mac ").arg(title, address)
              + BuildSettings::value(settings::ProductWebUrl)},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.button->isEnabled());
         EXPECT_FALSE(c.button->accessibleName().isEmpty());
-        (window.get()->*c.press)(c.button);
+        test::clickThroughWindow(c.button);
         SharingViewController* sharing = window->sharingController();
         ASSERT_TRUE(sharing);
         ASSERT_TRUE(waitUntil([&] { return sharing->isShown(); }));
@@ -230,10 +230,12 @@ TEST_F(VideoWindow, ShareButtonsOpenTheSharingPopoverAndASecondPressClosesIt)
         EXPECT_EQ(sharing->textView()->toPlainText(), c.text);
         EXPECT_TRUE(sharing->image().isNull());
 
-        // The same button again closes it; no new popover is made.
-        (window.get()->*c.press)(c.button);
-        EXPECT_FALSE(sharing->isShown());
+        // A real second click on the same button closes it; no new popover is made.
+        test::spin(200);
+        test::clickThroughWindow(c.button);
+        test::spin(300);
         EXPECT_EQ(window->sharingController(), sharing);
+        EXPECT_FALSE(sharing->isShown());
     }
 }
 

@@ -64,6 +64,7 @@ Popover::Popover(QWidget* contentView, QWidget* sender, int edge, bool canAutoHi
     };
     window_->setPoint(globalPoint());
     window_->setAnchor(sender->window(), globalPoint);
+    window_->setSender(sender);
     window_->show();
     window_->raise();
     if (canAutoHide) {

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <cmath>
 
@@ -70,6 +71,11 @@ void PopoverWindow::setAnchor(QWidget* window, std::function<QPoint()> point)
 {
     anchorWindow_ = window;
     anchorPoint_ = std::move(point);
+}
+
+void PopoverWindow::setSender(QWidget* sender)
+{
+    sender_ = sender;
 }
 
 QRectF PopoverWindow::bodyRect() const
@@ -186,7 +192,8 @@ void PopoverWindow::hideEvent(QHideEvent* event)
 
 bool PopoverWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowDeactivate && hidesWhenNotKey_ && isVisible()) {
+    // The press on the sender activates the sender's window; its click decides.
+    if (event->type() == QEvent::WindowDeactivate && hidesWhenNotKey_ && isVisible() && !senderPressed_) {
         close();
     }
     return QWidget::event(event);
@@ -204,9 +211,20 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
     // A press in any other window of ours counts as leaving the popover.
     if (event->type() == QEvent::MouseButtonPress && hidesWhenNotKey_ && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && widget->window() != this) {
+        if (widget != nullptr && sender_ && (widget == sender_ || sender_->isAncestorOf(widget))) {
+            senderPressed_ = true;
+        } else if (widget != nullptr && widget->window() != this) {
             close();
         }
+    }
+    if (event->type() == QEvent::MouseButtonRelease && senderPressed_) {
+        // After the click's own handling, which the release starts.
+        QTimer::singleShot(0, this, [this] {
+            senderPressed_ = false;
+            if (hidesWhenNotKey_ && isVisible() && !isActiveWindow() && QApplication::activeWindow() != nullptr) {
+                close();
+            }
+        });
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -38,6 +38,10 @@ public:
     // Keeps the point where `point` says whenever `window` moves or changes its size, so that
     // the panel travels with the window it points into.
     void setAnchor(QWidget* window, std::function<QPoint()> point);
+    // The control the popover points from. A press on it leaves the popover to the control's
+    // own action (which, for a toggle, closes it) instead of closing it first, so that a second
+    // click on a toggle closes the popover rather than opening a new one.
+    void setSender(QWidget* sender);
 
     void setBorderColor(const QColor& color);
     void setBackgroundColor(const QColor& color);
@@ -66,6 +70,9 @@ private:
 
     QPointer<QWidget> content_;
     QPointer<QWidget> anchorWindow_;
+    QPointer<QWidget> sender_;
+    // Set from a press on the sender until the events of that click have been handled.
+    bool senderPressed_ = false;
     std::function<QPoint()> anchorPoint_;
     Position position_ = Position::BelowLeft;
     bool hidesWhenNotKey_ = false;
