@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QHostAddress>
-#include <QString>
+#include "platform/ReachabilityTarget.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,12 +15,6 @@ inline constexpr ReachabilityFlags ReachabilityFlagConnectionOnTraffic = 0x8;
 inline constexpr ReachabilityFlags ReachabilityFlagInterventionRequired = 0x10;
 inline constexpr ReachabilityFlags ReachabilityFlagConnectionOnDemand = 0x20;
 inline constexpr ReachabilityFlags ReachabilityFlagIsDirect = 0x20000;
-
-// What a reachability check asks about: a host name, or else an address.
-struct ReachabilityTarget {
-    QString hostName;
-    QHostAddress address;
-};
 
 // Answers the flags for a target; std::nullopt when they cannot be read. The shared source
 // reads the kernel's routing table; tests install one of their own.

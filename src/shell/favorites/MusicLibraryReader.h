@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/favorites/LibraryArtist.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,14 +11,6 @@
 class QIODevice;
 
 namespace lumora {
-
-// An artist of the listener's music library: the normalised name its tracks are counted under,
-// the spelling the most-played of them give it, and the play counts of all of them.
-struct LibraryArtist {
-    QString name;
-    QString spelling;
-    qint64 playCount = 0;
-};
 
 // Reads the music library file (an XML property list of "Tracks", as the library program
 // writes it) in one streaming pass: memory stays bounded by the number of distinct artists,
