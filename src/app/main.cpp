@@ -1,3 +1,4 @@
+#include "platform/LeakCheck.h"
 #include "platform/SingleInstance.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    lumora::prepareLeakCheck();
     // The map renders on its own thread with a context that is made current there. No shared
     // context: Qt would make one with the application object, loading the OpenGL driver before
     // the first window is up; the map makes its own when it is first shown.

@@ -7,6 +7,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/BuildSettings.h"
 #include "platform/ExtraCertificateAuthority.h"
+#include "platform/LeakCheck.h"
 #include "platform/Log.h"
 #include "platform/RandomSource.h"
 #include "platform/SchemeHandlerLookup.h"
@@ -20,47 +21,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-
-// The software OpenGL driver keeps some allocations for the life of the process; with the driver
-// kept loaded (below) the leak report can name its frames, and they are set aside. The web
-// engine's browser core and the font configuration it loads keep theirs when the process ends
-// (allocated inside those libraries; the program's own objects are allocated by its own frames
-// and stay checked).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:swrast_dri.so\n"
-           "leak:libLLVM\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n"
-           // Qt Multimedia keeps its media backend for the life of the process: GStreamer's and
-           // Qt's own clients of the sound server still hold their PulseAudio operations at
-           // exit, and GLib the blocks it allocates when it is loaded.
-           "leak:libpulse.so\n"
-           "leak:libglib-2.0.so\n";
-}
-
-namespace {
-
-// Mesa unloads its software driver while the process exits, before the leak check runs; the
-// driver's globals still point at its shader caches, and once they are unmapped those blocks
-// look leaked in every test that draws. Keeping the driver loaded keeps them reachable.
-void keepGraphicsDriverLoaded()
-{
-    QList<QByteArray> folders = qgetenv("LIBGL_DRIVERS_PATH").split(':');
-    folders << "/usr/lib/x86_64-linux-gnu/dri" << "/usr/lib/aarch64-linux-gnu/dri" << "/usr/lib64/dri" << "/usr/lib/dri";
-    for (const QByteArray& folder : folders) {
-        if (!folder.isEmpty() && dlopen((folder + "/swrast_dri.so").constData(), RTLD_NOW | RTLD_NODELETE) != nullptr) {
-            return;
-        }
-    }
-}
-
-} // namespace
-#endif
 
 namespace {
 
@@ -138,9 +98,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-#if defined(__SANITIZE_ADDRESS__)
-    keepGraphicsDriverLoaded();
-#endif
+    lumora::prepareLeakCheck();
     // As the application sets it (no shared context, which would load the driver at once).
     QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
     QApplication application(argc, argv);
