@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <string>
+
 using lumora::SingleInstance;
 using lumora::test::AppDelegateFixture;
 using lumora::test::waitUntil;
@@ -38,10 +40,12 @@ protected:
         return name;
     }
 
-    // Runs the program; answers its exit code (-1 when it did not finish).
+    // Runs the program; answers its exit code (-1 when it did not finish). What it wrote is
+    // kept in output for the failure message.
     int launch(const QStringList& arguments)
     {
         QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         program.setProcessEnvironment(environment);
@@ -54,13 +58,16 @@ protected:
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished();
+            output = QString::fromLocal8Bit(program.readAll()).toStdString();
             return -1;
         }
+        output = QString::fromLocal8Bit(program.readAll()).toStdString();
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 
     QTemporaryDir runtime;
     std::unique_ptr<SingleInstance> instance;
+    std::string output;
 };
 
 } // namespace
@@ -68,7 +75,7 @@ protected:
 TEST_F(SecondLaunch, ForwardsItsArtistUrlToTheRunningInstanceAndExits)
 {
     window()->close();
-    EXPECT_EQ(launch({QStringLiteral("lumoramusic://artist:Blue%20Caf%C3%A9")}), 0);
+    EXPECT_EQ(launch({QStringLiteral("lumoramusic://artist:Blue%20Caf%C3%A9")}), 0) << output;
     ASSERT_TRUE(waitUntil([&] { return window()->searchField()->text() == QStringLiteral("Blue Café"); }));
     // The URL brings the window back to the front.
     EXPECT_TRUE(window()->isVisible());
@@ -78,7 +85,7 @@ TEST_F(SecondLaunch, WithoutArgumentsReopensTheWindow)
 {
     window()->close();
     ASSERT_FALSE(window()->isVisible());
-    EXPECT_EQ(launch({}), 0);
+    EXPECT_EQ(launch({}), 0) << output;
     EXPECT_TRUE(waitUntil([&] { return window()->isVisible(); }));
     EXPECT_TRUE(window()->searchField()->text().isEmpty());
 }
