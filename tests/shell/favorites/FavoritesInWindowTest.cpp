@@ -11,6 +11,7 @@
 #include "shell/favorites/FavoritesTabWindow.h"
 #include "shell/favorites/FavoritesView.h"
 #include "support/LoopbackHttpPeer.h"
+#include "support/PrivateDisplay.h"
 #include "webservices/imagestore/ENArtistImageStore.h"
 
 #include <QAction>
@@ -137,8 +138,22 @@ TEST_F(FavoritesInWindow, TheTabBarWindowLiesJustAboveTheStripAndFollowsTheWindo
     EXPECT_TRUE(waitUntil([&] { return !overlay()->isVisible(); }));
     delegate->reopenWindow();
     EXPECT_TRUE(waitUntil([&] { return overlay()->isVisible(); }));
+}
 
-    // The tabs are reached from the main window's keyboard too.
+// The window's shortcuts work only while it is the active window, which other test processes
+// take away on the shared display.
+TEST_F(FavoritesInWindow, TheTabsAreReachedFromTheMainWindowsKeyboard)
+{
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
+    ASSERT_TRUE(overlay());
+    ASSERT_TRUE(waitUntil([&] { return overlay()->isVisible(); }));
+    // Also once the window was closed and brought back.
+    window()->close();
+    ASSERT_TRUE(waitUntil([&] { return !overlay()->isVisible(); }));
+    delegate->reopenWindow();
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+
     QTest::keyClick(window()->windowHandle(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(strip()->selectedTab(), FavoritesView::Tab::Trending);
     QTest::keyClick(window()->windowHandle(), Qt::Key_1, Qt::ControlModifier);
