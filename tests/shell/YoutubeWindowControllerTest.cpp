@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTest>
 #include <QUrlQuery>
@@ -119,7 +120,11 @@ protected:
     void loadVideo()
     {
         int loads = 0;
-        QObject::connect(window->webView(), &QWebEngineView::loadFinished, window.get(), [&loads] { ++loads; });
+        // The window outlives this count: later loads (closing the window loads an empty page)
+        // must not reach it.
+        const QMetaObject::Connection counting =
+            QObject::connect(window->webView(), &QWebEngineView::loadFinished, window.get(), [&loads] { ++loads; });
+        const auto stopCounting = qScopeGuard([&counting] { QObject::disconnect(counting); });
         window->loadYoutubeVideo(videoAt(peer.url(QStringLiteral("/v/abc"))));
         EXPECT_TRUE(window->progressIndicator()->isVisible());
         ASSERT_TRUE(waitUntil([&] { return loads > 0; }, 20000));
