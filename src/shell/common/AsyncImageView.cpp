@@ -140,6 +140,15 @@ QImage AsyncImageView::loadFileImage(const QString& url)
 
 void AsyncImageView::setImage(const QImage& image)
 {
+    // A picture given directly replaces whatever was on its way: a download still running for
+    // an earlier address must not land over it later.
+    cancelLoad();
+    responseData_.clear();
+    showImage(image);
+}
+
+void AsyncImageView::showImage(const QImage& image)
+{
     image_ = image;
     update();
 }
@@ -170,7 +179,7 @@ void AsyncImageView::cancelLoad()
 void AsyncImageView::loadFromUrl(const QString& url)
 {
     cancelLoad();
-    setImage(loadFileImage(url));
+    showImage(loadFileImage(url));
     if (!image_.isNull()) {
         if (delegate_ != nullptr) {
             delegate_->onImageLoaded(this, image_);
@@ -237,7 +246,7 @@ void AsyncImageView::connectionDidFinishLoading()
 {
     cancelLoad();
     const QByteArray bytes = std::exchange(responseData_, QByteArray());
-    setImage(QImage::fromData(bytes));
+    showImage(QImage::fromData(bytes));
     if (image_.isNull()) {
         if (delegate_ != nullptr) {
             delegate_->onImageFailed(this);

@@ -45,6 +45,7 @@ public:
     static QImage loadFileImage(const QString& url);
 
     QImage image() const { return image_; }
+    // Shows the picture and cancels a download still running, so that it never lands later.
     void setImage(const QImage& image);
 
     // Not owned; an owner that goes away while a load may still report clears it first.
@@ -84,6 +85,7 @@ private:
     void connectionDidReceiveData(const QByteArray& data);
     void connectionDidFailWithError(const LMError& error);
     void connectionDidFinishLoading();
+    void showImage(const QImage& image);
     void cancelLoad();
     void failLoad();
     void setAlphaValue(double alpha);

@@ -200,6 +200,27 @@ TEST(AsyncImageView, ANewLoadCancelsTheRunningOne)
     EXPECT_FALSE(QFile::exists(AsyncImageView::pathForImage(peer.url(QStringLiteral("/slow.png")))));
 }
 
+TEST(AsyncImageView, APictureGivenDirectlyCancelsTheRunningDownload)
+{
+    LoopbackHttpPeer peer;
+    peer.route("/late.png", LoopbackHttpPeer::Reply::held(LoopbackHttpPeer::Reply::ok(png(Qt::red), "image/png")));
+    RecordingDelegate delegate;
+    AsyncImageView view(QRect(0, 0, 10, 10));
+    view.setDelegate(&delegate);
+    view.loadFromUrl(peer.url(QStringLiteral("/late.png")));
+    ASSERT_TRUE(peer.waitForRequests(1));
+    QImage given(4, 4, QImage::Format_RGB32);
+    given.fill(Qt::green);
+    view.setImage(given);
+    EXPECT_FALSE(view.isLoading());
+    // The download is dropped on the wire, so its picture can never arrive over this one.
+    ASSERT_TRUE(waitUntil([&] { return peer.openConnectionCount() == 0; }));
+    peer.releaseAll();
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_FALSE(delegate.ended());
+    EXPECT_FALSE(QFile::exists(AsyncImageView::pathForImage(peer.url(QStringLiteral("/late.png")))));
+}
+
 TEST(AsyncImageView, ViewGoneMidDownloadReportsNothing)
 {
     LoopbackHttpPeer peer;
