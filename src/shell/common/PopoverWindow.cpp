@@ -208,12 +208,13 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
             setPoint(point);
         }
     }
-    // A press in any other window of ours counts as leaving the popover.
+    // A press in any other window of ours counts as leaving the popover; a menu that the
+    // panel's content opened is part of the panel.
     if (event->type() == QEvent::MouseButtonPress && hidesWhenNotKey_ && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget != nullptr && sender_ && (widget == sender_ || sender_->isAncestorOf(widget))) {
             senderPressed_ = true;
-        } else if (widget != nullptr && widget->window() != this) {
+        } else if (widget != nullptr && !belongsToPanel(widget)) {
             close();
         }
     }
@@ -227,6 +228,17 @@ bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool PopoverWindow::belongsToPanel(const QWidget* widget) const
+{
+    const QWidget* top = widget->window();
+    // Popups (menus, combo lists) opened from inside the panel lead back to it through their
+    // parents.
+    while (top != nullptr && top != this && top->windowType() == Qt::Popup && top->parentWidget() != nullptr) {
+        top = top->parentWidget()->window();
+    }
+    return top == this;
 }
 
 void PopoverWindow::applicationStateChanged(Qt::ApplicationState state)

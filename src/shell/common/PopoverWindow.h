@@ -67,6 +67,7 @@ private:
     QRectF bodyRect() const;
     QPainterPath outline() const;
     void applicationStateChanged(Qt::ApplicationState state);
+    bool belongsToPanel(const QWidget* widget) const;
 
     QPointer<QWidget> content_;
     QPointer<QWidget> anchorWindow_;

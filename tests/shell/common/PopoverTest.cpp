@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -135,6 +136,34 @@ TEST(Popover, AutoHideClosesOnOutsidePressAndDeactivationOnly)
         QTest::mousePress(stage.field, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_FALSE(popover.isShown());
     }
+}
+
+TEST(Popover, AutoHideLeavesPressesOnTheSenderAndInThePanelsMenusAlone)
+{
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
+    Stage stage;
+    std::unique_ptr<QWidget> content(makeContent({100, 40}));
+    Popover popover(content.get(), stage.container, Popover::EdgeBelow, true);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popover.popoverWindow()));
+    // The sender's own button toggles the panel by its action; its press is not "outside".
+    QTest::mousePress(stage.button, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(stage.button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(popover.isShown());
+    // A menu the content opens is part of the panel: choosing in it keeps the panel.
+    QMenu menu(content.get());
+    QAction* item = menu.addAction(QStringLiteral("Item"));
+    bool chosen = false;
+    QObject::connect(item, &QAction::triggered, [&] { chosen = true; });
+    menu.popup(popover.popoverWindow()->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QPoint inMenu = menu.actionGeometry(item).center();
+    QTest::mousePress(&menu, Qt::LeftButton, {}, inMenu);
+    QTest::mouseRelease(&menu, Qt::LeftButton, {}, inMenu);
+    EXPECT_TRUE(waitUntil([&] { return chosen; }));
+    EXPECT_TRUE(popover.isShown());
+    // Anything else of ours still closes it.
+    QTest::mousePress(stage.field, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(popover.isShown());
 }
 
 TEST(Popover, ApplicationBecomingInactiveClosesEveryPanel)
