@@ -1,0 +1,10 @@
+#include "shell/common/TableViewDataSource.h"
+
+namespace lumora {
+
+QVariant TableViewDataSource::cellData(int /*column*/, int /*row*/, int /*role*/) const
+{
+    return {};
+}
+
+} // namespace lumora
