@@ -37,6 +37,7 @@ bool OVTrack::isPlaying() const { return false; }
 bool OVTrack::isLoading() const { return false; }
 qsizetype OVTrack::cachedDataSize() const { return 0; }
 
+QString OVTrack::identifier() const { return {}; }
 QString OVTrack::name() const { return {}; }
 QString OVTrack::albumName() const { return {}; }
 QString OVTrack::artistName() const { return {}; }

@@ -52,6 +52,10 @@ public:
     // Bytes of preview held in memory (the player keeps their sum bounded).
     virtual qsizetype cachedDataSize() const;
 
+    // The store's id of the song, as its digits; null where there is none. Two track objects
+    // with the same id are the same song of the store (a page that looks an album up again
+    // gets new objects for the songs already queued).
+    virtual QString identifier() const;
     virtual QString name() const;
     virtual QString albumName() const;
     virtual QString artistName() const;

@@ -54,6 +54,7 @@ QString OVTrackiTunes::name() const
 
 QString OVTrackiTunes::albumName() const { return StoreResultFields::text(dictionary_, QStringLiteral("collectionName")); }
 QString OVTrackiTunes::artistName() const { return StoreResultFields::text(dictionary_, QStringLiteral("artistName")); }
+QString OVTrackiTunes::identifier() const { return StoreResultFields::text(dictionary_, QStringLiteral("trackId")); }
 QString OVTrackiTunes::viewUrl() const { return StoreResultFields::webAddress(dictionary_, QStringLiteral("trackViewUrl")); }
 int OVTrackiTunes::trackNumber() const { return StoreResultFields::integer(dictionary_, QStringLiteral("trackNumber")); }
 

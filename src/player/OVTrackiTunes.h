@@ -47,6 +47,7 @@ public:
     bool isLoading() const override { return isCaching_; }
     qsizetype cachedDataSize() const override { return data_.size(); }
 
+    QString identifier() const override;
     QString name() const override;
     QString albumName() const override;
     QString artistName() const override;
