@@ -9,7 +9,6 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
-#include "platform/UrlOpener.h"
 #include "player/ItunesLinkRequest.h"
 #include "player/AppleStore.h"
 #include "player/MprisService.h"
@@ -27,6 +26,7 @@
 #include "shell/common/BaseContentView.h"
 #include "shell/common/ProgressSpinner.h"
 #include "shell/common/HelpViewController.h"
+#include "shell/common/MailDraft.h"
 #include "shell/favorites/Favorite.h"
 #include "shell/favorites/FavoritesTabBar.h"
 #include "shell/favorites/FavoritesTabWindow.h"
@@ -36,7 +36,6 @@
 #include "webservices/api/LMResultDictionary.h"
 #include "webservices/net/LMNetworkReachability.h"
 #include "webservices/usage/KWClient.h"
-#include "foundation/strings/LMObjectAdditions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -495,10 +494,7 @@ void LMLumoraMusicOSXAppDelegate::onSendEmail(QObject* sender)
     if (subject.isNull() || body.isNull()) {
         return;
     }
-    const QString link = QStringLiteral("mailto:?%1&%2")
-                             .arg(QStringLiteral("SUBJECT=%1").arg(urlencodedString(subject)),
-                                  QStringLiteral("BODY=%1").arg(urlencodedString(body)));
-    UrlOpener::shared().openUrl(QUrl(link, QUrl::StrictMode));
+    MailDraft::open(subject, body);
 }
 
 void LMLumoraMusicOSXAppDelegate::onSendTweet(QObject* sender)
