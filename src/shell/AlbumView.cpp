@@ -2,7 +2,6 @@
 
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
-#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "player/AppleStore.h"
 #include "player/OVPlayer.h"
@@ -18,6 +17,7 @@
 #include "shell/common/TableCellDelegate.h"
 #include "shell/common/TextElision.h"
 #include "shell/common/TextInputPrompt.h"
+#include "sharing/SharingViewController.h"
 #include "webservices/imagestore/ENArtistImageStore.h"
 
 #include <QColor>
@@ -517,13 +517,18 @@ void AlbumView::trackPlayerStateChanged()
 
 void AlbumView::shareOnTwitter(const QString& text)
 {
-    // The sharing popover that takes the text is not part of the program yet.
-    Log::line(QStringLiteral("tweet prepared (%1 characters); sharing is not available").arg(text.size()));
+    LMLumoraMusicOSXAppDelegate* delegate = LMLumoraMusicOSXAppDelegate::shared();
+    if (QWidget* anchor = delegate ? delegate->twitterButton() : nullptr) {
+        shareViewController_ = SharingViewController::initWithTwitterShare(text, QImage(), anchor);
+    }
 }
 
 void AlbumView::shareOnFacebook(const QString& text)
 {
-    Log::line(QStringLiteral("Facebook post prepared (%1 characters); sharing is not available").arg(text.size()));
+    LMLumoraMusicOSXAppDelegate* delegate = LMLumoraMusicOSXAppDelegate::shared();
+    if (QWidget* anchor = delegate ? delegate->facebookButton() : nullptr) {
+        shareViewController_ = SharingViewController::initWithFacebookShare(text, QImage(), anchor);
+    }
 }
 
 void AlbumView::prepareEmail(QString* subject, QString* body, QImage* /*image*/)

@@ -22,6 +22,7 @@ class ClickableTableView;
 class DataSourceTableModel;
 class LMError;
 class ProgressSpinner;
+class SharingViewController;
 
 // The album page: the cover, title, artist, release date and copyright of one album, and its
 // songs in the current store country. A click on a song plays its preview (or pauses it when
@@ -79,6 +80,8 @@ public:
     QToolButton* playAlbumButton() const { return playAlbumButton_; }
     QToolButton* queueAlbumButton() const { return queueAlbumButton_; }
     // The menu open now (a row's or the album's), none when closed.
+    // The last sharing popover a menu opened; kept while it may be shown.
+    SharingViewController* shareViewController() const { return shareViewController_.get(); }
     QMenu* openMenu() const { return openMenu_ && openMenu_->isVisible() ? openMenu_.data() : nullptr; }
 
     static QString failureText() { return QStringLiteral("The songs of this album could not be loaded."); }
@@ -117,6 +120,7 @@ private:
     DataSourceTableModel* model_ = nullptr;
     ProgressSpinner* progressIndicator_ = nullptr;
     QPointer<QMenu> openMenu_;
+    std::unique_ptr<SharingViewController> shareViewController_;
     QPixmap playSymbol_;
     QPixmap stopSymbol_;
     QPixmap actionSymbol_;
