@@ -120,8 +120,11 @@ void ClickableTableView::keyPressEvent(QKeyEvent* event)
 
 QItemSelectionModel::SelectionFlags ClickableTableView::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
-    if (event && event->type() == QEvent::MouseButtonPress && index.isValid() && rowSelectionFilter_
-        && !rowSelectionFilter_(index.row())) {
+    // The whole click is filtered: Qt selects on the press, on the release and while dragging.
+    const bool mouse = event
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonDblClick);
+    if (mouse && index.isValid() && rowSelectionFilter_ && !rowSelectionFilter_(index.row())) {
         return QItemSelectionModel::NoUpdate;
     }
     return NSTableViewTransparent::selectionCommand(index, event);
