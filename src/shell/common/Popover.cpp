@@ -62,9 +62,10 @@ Popover::Popover(QWidget* contentView, QWidget* sender, int edge, bool canAutoHi
         }
         return last;
     };
+    // The sender first: where the panel goes depends on it.
+    window_->setSender(sender);
     window_->setPoint(globalPoint());
     window_->setAnchor(sender->window(), globalPoint);
-    window_->setSender(sender);
     window_->show();
     window_->raise();
     if (canAutoHide) {

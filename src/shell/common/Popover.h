@@ -16,7 +16,8 @@ namespace lumora {
 //
 // Edges (the callers' rectangle-edge numbers): EdgeBelow (3) puts the panel below the sender,
 // arrow at the top near the panel's right-hand end, pointing 8 px right of the sender's middle
-// at its bottom edge; any other edge, in use EdgeRight (2), puts the panel to the right of the
+// at its bottom edge (or, when the screen has no room below, above the sender, arrow at the
+// bottom pointing at the sender's top edge); any other edge, in use EdgeRight (2), puts the panel to the right of the
 // sender, arrow in the middle of its left edge, pointing at the middle of the sender's right
 // edge. With auto-hide the panel takes the keyboard and closes when another window becomes
 // active or on a press outside it; without, it never takes the keyboard focus (the search

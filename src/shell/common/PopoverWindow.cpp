@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
@@ -81,7 +82,9 @@ void PopoverWindow::setSender(QWidget* sender)
 QRectF PopoverWindow::bodyRect() const
 {
     QRectF body(QPointF(0, 0), QSizeF(size()));
-    if (position_ == Position::BelowLeft) {
+    if (position_ == Position::BelowLeft && opensAbove_) {
+        body.setBottom(height() - kArrowHeight);
+    } else if (position_ == Position::BelowLeft) {
         body.setTop(kArrowHeight);
     } else {
         body.setLeft(kArrowHeight);
@@ -92,7 +95,7 @@ QRectF PopoverWindow::bodyRect() const
 QPointF PopoverWindow::arrowTip() const
 {
     if (position_ == Position::BelowLeft) {
-        return {width() - (kCornerRadius + kArrowWidth / 2.0), 0.0};
+        return {width() - (kCornerRadius + kArrowWidth / 2.0), opensAbove_ ? double(height()) : 0.0};
     }
     return {0.0, height() / 2.0};
 }
@@ -110,7 +113,10 @@ void PopoverWindow::relayout()
     QPoint contentOrigin(margin, margin);
     if (position_ == Position::BelowLeft) {
         total.rheight() += arrow;
-        contentOrigin.ry() += arrow;
+        opensAbove_ = !fitsBelow(total.height());
+        if (!opensAbove_) {
+            contentOrigin.ry() += arrow;
+        }
     } else {
         total.rwidth() += arrow;
         contentOrigin.rx() += arrow;
@@ -121,7 +127,11 @@ void PopoverWindow::relayout()
     }
     const QPointF tip = arrowTip();
     QPoint topLeft;
-    if (position_ == Position::BelowLeft) {
+    if (position_ == Position::BelowLeft && opensAbove_) {
+        // Above the sender, the arrow's tip at the middle of its top edge.
+        const int senderHeight = sender_ != nullptr ? sender_->height() : 0;
+        topLeft = QPoint(point_.x() - int(std::lround(tip.x())), point_.y() - senderHeight - int(kDistance) - total.height());
+    } else if (position_ == Position::BelowLeft) {
         topLeft = QPoint(point_.x() - int(std::lround(tip.x())), point_.y() + int(kDistance));
     } else {
         topLeft = QPoint(point_.x() + int(kDistance), point_.y() - int(std::lround(tip.y())));
@@ -140,6 +150,25 @@ void PopoverWindow::relayout()
     update();
 }
 
+bool PopoverWindow::fitsBelow(int totalHeight) const
+{
+    // Only a sender near the screen's bottom (the player bar's buttons) has its panel above.
+    if (sender_ == nullptr) {
+        return true;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(point_);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return true;
+    }
+    const QRect area = screen->availableGeometry();
+    const int bottom = point_.y() + int(kDistance) + totalHeight;
+    const int top = point_.y() - sender_->height() - int(kDistance) - totalHeight;
+    return bottom <= area.bottom() + 1 || top < area.top();
+}
+
 QPainterPath PopoverWindow::outline() const
 {
     const QRectF body = bodyRect().adjusted(0.5, 0.5, -0.5, -0.5);
@@ -147,7 +176,11 @@ QPainterPath PopoverWindow::outline() const
     path.addRoundedRect(body, kCornerRadius, kCornerRadius);
     QPainterPath arrow;
     const QPointF tip = arrowTip();
-    if (position_ == Position::BelowLeft) {
+    if (position_ == Position::BelowLeft && opensAbove_) {
+        arrow.moveTo(tip.x() - kArrowWidth / 2.0, body.bottom() - 1.0);
+        arrow.lineTo(tip.x(), height() - 0.5);
+        arrow.lineTo(tip.x() + kArrowWidth / 2.0, body.bottom() - 1.0);
+    } else if (position_ == Position::BelowLeft) {
         arrow.moveTo(tip.x() - kArrowWidth / 2.0, body.top() + 1.0);
         arrow.lineTo(tip.x(), 0.5);
         arrow.lineTo(tip.x() + kArrowWidth / 2.0, body.top() + 1.0);

@@ -14,7 +14,8 @@ class PopoverWindow : public QWidget {
     Q_OBJECT
 public:
     enum class Position {
-        BelowLeft, // below the point, arrow in the top edge near its right-hand end
+        BelowLeft, // below the point, arrow in the top edge near its right-hand end; above the
+                   // sender, arrow in the bottom edge, when the screen has no room below
         Right,     // right of the point, arrow in the middle of the left edge
     };
 
@@ -35,6 +36,8 @@ public:
     // Places the window so that the arrow's tip is `distance` away from this screen point.
     void setPoint(const QPoint& globalPoint);
     QPoint point() const { return point_; }
+    // Whether the panel sits above its sender for want of room below.
+    bool opensAbove() const { return opensAbove_; }
     // Keeps the point where `point` says whenever `window` moves or changes its size, so that
     // the panel travels with the window it points into.
     void setAnchor(QWidget* window, std::function<QPoint()> point);
@@ -67,6 +70,7 @@ private:
     QRectF bodyRect() const;
     QPainterPath outline() const;
     void applicationStateChanged(Qt::ApplicationState state);
+    bool fitsBelow(int totalHeight) const;
     bool belongsToPanel(const QWidget* widget) const;
 
     QPointer<QWidget> content_;
@@ -77,6 +81,7 @@ private:
     std::function<QPoint()> anchorPoint_;
     Position position_ = Position::BelowLeft;
     bool hidesWhenNotKey_ = false;
+    bool opensAbove_ = false;
     bool takesFocus_ = true;
     bool filtering_ = false;
     QPoint point_;

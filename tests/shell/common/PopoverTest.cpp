@@ -166,6 +166,27 @@ TEST(Popover, AutoHideLeavesPressesOnTheSenderAndInThePanelsMenusAlone)
     EXPECT_FALSE(popover.isShown());
 }
 
+TEST(Popover, APanelWithoutRoomBelowItsSenderOpensAboveIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(screen.left() + 40, screen.bottom() - 120, 400, 100);
+    auto* sender = new QPushButton(QStringLiteral("Queue"), &window);
+    sender->setGeometry(100, 60, 80, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::unique_ptr<QWidget> content(makeContent({200, 300}));
+    Popover popover(content.get(), sender, Popover::EdgeBelow, false);
+    PopoverWindow* panel = popover.popoverWindow();
+    ASSERT_TRUE(popover.isShown());
+    EXPECT_TRUE(panel->opensAbove());
+    const QRect senderOnScreen(sender->mapToGlobal(QPoint(0, 0)), sender->size());
+    EXPECT_LE(panel->geometry().bottom(), senderOnScreen.top());
+    EXPECT_GE(panel->geometry().top(), screen.top());
+    // The content sits in the body, clear of the arrow below it.
+    EXPECT_LE(content->geometry().bottom(), panel->height() - 8);
+}
+
 TEST(Popover, ApplicationBecomingInactiveClosesEveryPanel)
 {
     LUMORA_REQUIRE_PRIVATE_DISPLAY();
