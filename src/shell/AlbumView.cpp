@@ -10,6 +10,7 @@
 #include "shell/StoreItemActions.h"
 #include "shell/common/AsyncImageView.h"
 #include "shell/common/ClickableTableView.h"
+#include "shell/common/ContextMenu.h"
 #include "shell/common/DataSourceTableModel.h"
 #include "shell/common/Fonts.h"
 #include "shell/common/ProgressSpinner.h"
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace lumora {
 
@@ -293,10 +296,19 @@ void AlbumView::showCover()
         coverView_->setImage(picture);
         return;
     }
+    // The artist's picture in the cover's size, else in the largest size the store keeps.
     QImage fallback;
     LMLumoraMusicOSXAppDelegate* delegate = LMLumoraMusicOSXAppDelegate::shared();
-    if (artist_ && delegate && delegate->artistImageStore()) {
-        fallback = delegate->artistImageStore()->imageForItem(artist_, QSizeF(coverView_->size()));
+    if (ENArtistImageStore* store = delegate ? delegate->artistImageStore() : nullptr; store && artist_) {
+        QList<QSizeF> sizes = store->imageSizes();
+        std::sort(sizes.begin(), sizes.end(), [](const QSizeF& a, const QSizeF& b) { return a.width() * a.height() > b.width() * b.height(); });
+        sizes.prepend(QSizeF(coverView_->size()));
+        for (const QSizeF& size : sizes) {
+            fallback = store->imageForItem(artist_, size);
+            if (!fallback.isNull()) {
+                break;
+            }
+        }
     }
     // Also when there is none: a cover still loading for the album before must not land here.
     coverView_->setImage(fallback);
@@ -436,16 +448,6 @@ void AlbumView::tableViewSelected()
     }
 }
 
-void AlbumView::popUpMenu(QMenu* menu, const QPoint& at)
-{
-    if (openMenu_) {
-        openMenu_->close();
-    }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    openMenu_ = menu;
-    menu->popup(at);
-}
-
 void AlbumView::onRowButton(int row)
 {
     const OVTrackPtr track = trackAt(row);
@@ -473,7 +475,7 @@ void AlbumView::onRowButton(int row)
         playlists->addSeparator();
         playlists->addAction(tr("Create New Playlist..."), this, [this] { onAddAllToNew(); });
     }
-    popUpMenu(menu, tableView_->actionPosition().isNull() ? QCursor::pos() : tableView_->actionPosition());
+    popUpContextMenu(openMenu_, menu, tableView_->actionPosition().isNull() ? QCursor::pos() : tableView_->actionPosition());
 }
 
 void AlbumView::onPlayAlbum()
@@ -499,10 +501,7 @@ void AlbumView::onAlbumOptions()
     menu->setObjectName(QStringLiteral("albumOptionsMenu"));
     StoreItemActions::addMenuItems(menu, StoreItem::of(*album_), [this](const QString& text) { shareOnTwitter(text); },
                                    [this](const QString& text) { shareOnFacebook(text); });
-    // At the pointer when the button was clicked, under the button when it was pressed by key.
-    const QPoint pointer = QCursor::pos();
-    const QRect button(moreButton_->mapToGlobal(QPoint(0, 0)), moreButton_->size());
-    popUpMenu(menu, button.contains(pointer) ? pointer : button.bottomLeft());
+    popUpContextMenu(openMenu_, menu, menuPointFor(moreButton_));
 }
 
 void AlbumView::onAddAllToNew()
@@ -517,18 +516,12 @@ void AlbumView::trackPlayerStateChanged()
 
 void AlbumView::shareOnTwitter(const QString& text)
 {
-    LMLumoraMusicOSXAppDelegate* delegate = LMLumoraMusicOSXAppDelegate::shared();
-    if (QWidget* anchor = delegate ? delegate->twitterButton() : nullptr) {
-        shareViewController_ = SharingViewController::initWithTwitterShare(text, QImage(), anchor);
-    }
+    shareViewController_ = StoreItemActions::twitterShare(text);
 }
 
 void AlbumView::shareOnFacebook(const QString& text)
 {
-    LMLumoraMusicOSXAppDelegate* delegate = LMLumoraMusicOSXAppDelegate::shared();
-    if (QWidget* anchor = delegate ? delegate->facebookButton() : nullptr) {
-        shareViewController_ = SharingViewController::initWithFacebookShare(text, QImage(), anchor);
-    }
+    shareViewController_ = StoreItemActions::facebookShare(text);
 }
 
 void AlbumView::prepareEmail(QString* subject, QString* body, QImage* /*image*/)

@@ -98,7 +98,6 @@ private:
     void onTracksFailed(const LMError& error, const OVAlbumPtr& album);
     void reloadTable();
     OVTrackPtr trackAt(int row) const;
-    void popUpMenu(QMenu* menu, const QPoint& at);
     void shareOnTwitter(const QString& text);
     void shareOnFacebook(const QString& text);
 

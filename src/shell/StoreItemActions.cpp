@@ -8,8 +8,11 @@
 #include "player/ItunesLinkRequest.h"
 #include "player/OVAlbum.h"
 #include "player/OVTrack.h"
+#include "sharing/SharingViewController.h"
+#include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/common/MailDraft.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QUrl>
 
@@ -26,27 +29,35 @@ StoreItem StoreItem::of(const OVAlbum& album)
     return {album.name(), album.artistName(), album.iTunesUrl(), album.spotifyUrl(), album.rdioUrl(), album.mogUrl(), album.rhapsodyUrl()};
 }
 
-void StoreItemActions::addMenuItems(QMenu* menu, const StoreItem& item, ShareHandler tweet, ShareHandler post)
+void StoreItemActions::addMenuItems(QMenu* menu, const StoreItem& item, ShareHandler tweet, ShareHandler post,
+                                    std::function<bool()> available)
 {
-    menu->addAction(QStringLiteral("Share on Twitter"), menu, [item, tweet] {
+    auto add = [menu, available](const QString& title, std::function<void()> act) {
+        return menu->addAction(title, menu, [available, act = std::move(act)] {
+            if (!available || available()) {
+                act();
+            }
+        });
+    };
+    add(QStringLiteral("Share on Twitter"), [item, tweet] {
         if (tweet) {
             tweet(twitterText(item.name, item.artistName));
         }
     });
-    menu->addAction(QStringLiteral("Share on Facebook"), menu, [item, post] {
+    add(QStringLiteral("Share on Facebook"), [item, post] {
         if (post) {
             post(facebookText(item.name, item.artistName));
         }
     });
-    menu->addAction(QStringLiteral("Share by Email"), menu, [item] { shareByEmail(item.name, item.artistName); });
+    add(QStringLiteral("Share by Email"), [item] { shareByEmail(item.name, item.artistName); });
     menu->addSeparator();
-    QAction* buyItem = menu->addAction(QStringLiteral("Buy in iTunes"), menu, [item] { buy(item.iTunesUrl); });
+    QAction* buyItem = add(QStringLiteral("Buy in iTunes"), [item] { buy(item.iTunesUrl); });
     buyItem->setEnabled(canBuy(item.iTunesUrl));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Open in Spotify"), menu, [item] { openInSpotify(item.spotifyUrl); });
-    menu->addAction(QStringLiteral("Open in Rdio"), menu, [item] { openStreamingLink(item.rdioUrl); });
-    menu->addAction(QStringLiteral("Open in Mog"), menu, [item] { openStreamingLink(item.mogUrl); });
-    menu->addAction(QStringLiteral("Open in Rhapsody"), menu, [item] { openStreamingLink(item.rhapsodyUrl); });
+    add(QStringLiteral("Open in Spotify"), [item] { openInSpotify(item.spotifyUrl); });
+    add(QStringLiteral("Open in Rdio"), [item] { openStreamingLink(item.rdioUrl); });
+    add(QStringLiteral("Open in Mog"), [item] { openStreamingLink(item.mogUrl); });
+    add(QStringLiteral("Open in Rhapsody"), [item] { openStreamingLink(item.rhapsodyUrl); });
 }
 
 QString StoreItemActions::twitterText(const QString& name, const QString& artistName)
@@ -63,6 +74,20 @@ QString StoreItemActions::facebookText(const QString& name, const QString& artis
 QString StoreItemActions::mailSubject(const QString& name, const QString& artistName)
 {
     return QStringLiteral("I'm listening to '%1' by '%2'").arg(name, artistName);
+}
+
+std::unique_ptr<SharingViewController> StoreItemActions::twitterShare(const QString& text)
+{
+    LMLumoraMusicOSXAppDelegate* delegate = LMLumoraMusicOSXAppDelegate::shared();
+    QWidget* anchor = delegate ? delegate->twitterButton() : nullptr;
+    return anchor ? SharingViewController::initWithTwitterShare(text, QImage(), anchor) : nullptr;
+}
+
+std::unique_ptr<SharingViewController> StoreItemActions::facebookShare(const QString& text)
+{
+    LMLumoraMusicOSXAppDelegate* delegate = LMLumoraMusicOSXAppDelegate::shared();
+    QWidget* anchor = delegate ? delegate->facebookButton() : nullptr;
+    return anchor ? SharingViewController::initWithFacebookShare(text, QImage(), anchor) : nullptr;
 }
 
 void StoreItemActions::shareByEmail(const QString& name, const QString& artistName)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 
@@ -10,6 +11,7 @@ namespace lumora {
 
 class OVAlbum;
 class OVTrack;
+class SharingViewController;
 
 // A song or an album as its menus offer it.
 struct StoreItem {
@@ -36,6 +38,11 @@ public:
     static QString facebookText(const QString& name, const QString& artistName);
     static QString mailSubject(const QString& name, const QString& artistName);
 
+    // A sharing popover with the text at the window's Twitter or Facebook button; none while
+    // there is no window.
+    static std::unique_ptr<SharingViewController> twitterShare(const QString& text);
+    static std::unique_ptr<SharingViewController> facebookShare(const QString& text);
+
     // The mail draft: the subject above, the Facebook text as its body.
     static void shareByEmail(const QString& name, const QString& artistName);
 
@@ -52,8 +59,10 @@ public:
     using ShareHandler = std::function<void(const QString& text)>;
     // Adds the items every song and album menu ends with: "Share on Twitter", "Share on
     // Facebook", "Share by Email", "Buy in iTunes" (disabled without a store page) and the four
-    // "Open in ..." items. The item is copied: the menu acts on what it was opened for.
-    static void addMenuItems(QMenu* menu, const StoreItem& item, ShareHandler tweet, ShareHandler post);
+    // "Open in ..." items. The item is copied: the menu acts on what it was opened for, and
+    // only while `available` (when given) still says so.
+    static void addMenuItems(QMenu* menu, const StoreItem& item, ShareHandler tweet, ShareHandler post,
+                             std::function<bool()> available = {});
 
     static QString spotifyFailedMessage() { return QStringLiteral("Can't open Spotify."); }
     static QString spotifyFailedInformation() { return QStringLiteral("Please ensure you have the Spotify Mac App installed."); }

@@ -17,8 +17,10 @@
 #include "shell/common/ProgressSpinner.h"
 #include "support/Artifacts.h"
 #include "support/LoopbackHttpPeer.h"
+#include "support/PrivateDisplay.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/KeyboardAndNames.h"
 #include "support/Wait.h"
 
 #include <QAbstractItemModel>
@@ -37,6 +39,8 @@ namespace lumora {
 namespace {
 
 using test::LoopbackHttpPeer;
+using test::nextTabStop;
+using test::spokenName;
 using test::waitUntil;
 using Reply = LoopbackHttpPeer::Reply;
 
@@ -296,6 +300,7 @@ TEST_F(AlbumPage, AFailedLookupEndsInAShortText)
 
 TEST_F(AlbumPage, ClickingASongPlaysPausesOrOpensItsMenu)
 {
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     auto album = std::make_shared<HandedAlbum>(QStringLiteral("Band"), QStringLiteral("A"), QStringLiteral("2001"));
     auto one = test::fakeTrack(QStringLiteral("One"), QStringLiteral("Band"));
     auto two = test::fakeTrack(QStringLiteral("Two"), QStringLiteral("Band"));
@@ -375,6 +380,7 @@ TEST_F(AlbumPage, ReopeningThePlayingAlbumKeepsItsQueuedSong)
 
 TEST_F(AlbumPage, TheRowMenuActsOnItsSong)
 {
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     DesktopWithoutSpotify desktop;
     page->setAlbum(storeAlbum(7, QStringLiteral("Abbey Road"), QStringLiteral("The Beatles"), 3));
     ASSERT_TRUE(waitUntil([&] { return loaded() && model()->rowCount() == 5; }));
@@ -427,6 +433,7 @@ TEST_F(AlbumPage, TheRowMenuActsOnItsSong)
 
 TEST_F(AlbumPage, BuyingNeedsAWebAddressFromTheStore)
 {
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     test::RecordingUrlOpener desktop;
     auto album = std::make_shared<HandedAlbum>(QStringLiteral("Band"), QStringLiteral("A"), QStringLiteral("2001"));
     page->setAlbum(album);
@@ -477,16 +484,17 @@ TEST_F(AlbumPage, ShareTextsQuoteTheAlbumButNotItsArtist)
 
 TEST_F(AlbumPage, EveryControlIsNamedAndReachedByKeyboard)
 {
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     auto album = std::make_shared<HandedAlbum>(QStringLiteral("Band"), QStringLiteral("A"), QStringLiteral("2001"));
     auto one = test::fakeTrack(QStringLiteral("One"), QStringLiteral("Band"));
     page->setAlbum(album);
     album->hand({one});
     for (QWidget* control : std::initializer_list<QWidget*>{page->playAlbumButton(), page->queueAlbumButton(), page->moreButton(),
                                                              page->tableView(), page->coverView()}) {
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_FALSE(spokenName(control).isEmpty()) << control->objectName().toStdString();
     }
-    EXPECT_EQ(page->playAlbumButton()->nextInFocusChain(), page->queueAlbumButton());
-    EXPECT_EQ(page->queueAlbumButton()->nextInFocusChain(), page->moreButton());
+    EXPECT_EQ(nextTabStop(page->playAlbumButton()), page->queueAlbumButton());
+    EXPECT_EQ(nextTabStop(page->queueAlbumButton()), page->moreButton());
 
     // Return on a song plays it; on its button cell it opens the menu.
     ClickableTableView* table = page->tableView();
