@@ -22,6 +22,7 @@
 #include "shell/ArtistView.h"
 #include "shell/LumoraWindow.h"
 #include "shell/PreferencesViewController.h"
+#include "shell/QueueViewController.h"
 #include "shell/PromoteViewController.h"
 #include "shell/common/BaseContentView.h"
 #include "shell/common/ProgressSpinner.h"
@@ -121,6 +122,7 @@ LMLumoraMusicOSXAppDelegate::LMLumoraMusicOSXAppDelegate(QObject* parent)
 LMLumoraMusicOSXAppDelegate::~LMLumoraMusicOSXAppDelegate()
 {
     // Their windows stand above the main window: they go first.
+    queueController_.reset();
     promoteWindow_.reset();
     preferencesController_.reset();
     aboutController_.reset();
@@ -595,6 +597,18 @@ void LMLumoraMusicOSXAppDelegate::onPromotionSelected()
 
 void LMLumoraMusicOSXAppDelegate::onQueue()
 {
+    // The button toggles; every opening gets a fresh controller.
+    if (queueController_ && queueController_->isShown()) {
+        queueController_->close();
+        queueController_.reset();
+        return;
+    }
+    queueController_.reset();
+    if (!window_) {
+        return;
+    }
+    queueController_ = std::make_unique<QueueViewController>();
+    queueController_->showFrom(window_->menuView());
 }
 
 // --- Player bar ---------------------------------------------------------------------------------

@@ -41,6 +41,7 @@ class ArtistView;
 class BaseContentView;
 class ShareTextSource;
 class SharingViewController;
+class QueueViewController;
 class GraphView;
 class LumoraWindow;
 class MprisService;
@@ -92,6 +93,8 @@ public:
     AutocompleteViewController* autocompletePopup() const { return autocompletePopup_.get(); }
     HelpViewController* helpViewController() const { return helpViewController_.get(); }
     SharingViewController* sharingController() const { return sharingController_.get(); }
+    // The play-queue popover of the player bar, while one was opened and not closed again.
+    QueueViewController* queueController() const { return queueController_.get(); }
     const ENArtistList& suggestedArtists() const { return suggestedArtists_; }
 
     // GraphViewHost
@@ -223,6 +226,7 @@ private:
     QElapsedTimer lastFavOpenDate_;
     // The last sharing popover of the share buttons; a new one at every share.
     std::unique_ptr<SharingViewController> sharingController_;
+    std::unique_ptr<QueueViewController> queueController_;
     ENArtistList suggestedArtists_;
     NotificationObserver suggestObserver_;
     std::vector<NotificationObserver> playerObservers_;
