@@ -1,6 +1,7 @@
 #include "shell/common/ResourceImages.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QPixmapCache>
 
 namespace lumora {
@@ -27,6 +28,22 @@ QPixmap resourcePixmap(const QString& fileName, qreal devicePixelRatio)
         QPixmapCache::insert(key, picture);
     }
     return picture;
+}
+
+QPixmap tintedPixmap(const QPixmap& picture, const QColor& color)
+{
+    if (picture.isNull()) {
+        return picture;
+    }
+    QPixmap tinted(picture.size());
+    tinted.setDevicePixelRatio(picture.devicePixelRatio());
+    tinted.fill(Qt::transparent);
+    QPainter painter(&tinted);
+    painter.drawPixmap(0, 0, picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(picture.size()) / picture.devicePixelRatio()), color);
+    painter.end();
+    return tinted;
 }
 
 } // namespace lumora

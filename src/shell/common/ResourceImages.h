@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 
@@ -9,5 +10,8 @@ namespace lumora {
 // on screens of more than one device pixel per point, so that it stays crisp; the pixmap's
 // device pixel ratio says which. Null when there is no such resource.
 QPixmap resourcePixmap(const QString& fileName, qreal devicePixelRatio);
+
+// The picture's shape in one colour (a white symbol drawn dark for a light background).
+QPixmap tintedPixmap(const QPixmap& picture, const QColor& color);
 
 } // namespace lumora
