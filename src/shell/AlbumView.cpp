@@ -38,8 +38,10 @@ constexpr int kMargin = 24;
 constexpr int kGap = 24;
 constexpr int kLargeCover = 200;
 constexpr int kSmallCover = 136;
-// Below this page height the cover shrinks so that the songs keep the room.
-constexpr int kLargeCoverMinimumHeight = 560;
+constexpr int kCompactCover = 96;
+// Below these page heights the cover shrinks so that the songs keep the room.
+constexpr int kLargeCoverMinimumHeight = 480;
+constexpr int kSmallCoverMinimumHeight = 400;
 constexpr int kButtonHeight = 30;
 
 const char* const kStyleSheet = R"(
@@ -187,19 +189,32 @@ void AlbumView::buildPage()
 
 void AlbumView::layoutPage()
 {
-    const int cover = height() >= kLargeCoverMinimumHeight ? kLargeCover : kSmallCover;
+    // Three sizes of header, so that the songs keep room for a few rows in a small window:
+    // the compact one puts the copyright beside the release date.
+    const int cover = height() >= kLargeCoverMinimumHeight ? kLargeCover : height() >= kSmallCoverMinimumHeight ? kSmallCover : kCompactCover;
     coverView_->setGeometry(kMargin, kMargin, cover, cover);
     const int x = kMargin + cover + kGap;
     const int textWidth = std::max(0, width() - x - kMargin);
     const bool large = cover == kLargeCover;
-    int y = kMargin + (large ? 8 : 0);
-    albumLabel_->setGeometry(x, y, textWidth, 36);
-    y += large ? 42 : 36;
+    const bool compact = cover == kCompactCover;
+    albumLabel_->setFont(Fonts::boldSystemFont(compact ? 20 : 26));
+    int y = kMargin + (large ? 8 : compact ? -4 : 0);
+    albumLabel_->setGeometry(x, y, textWidth, compact ? 28 : 36);
+    y += large ? 42 : compact ? 28 : 36;
     artistLabel_->setGeometry(x, y, textWidth, 22);
-    y += large ? 32 : 26;
-    releasedDateLabel_->setGeometry(x, y, textWidth, 18);
-    y += 20;
-    copyrightLabel_->setGeometry(x, y, textWidth, 16);
+    y += large ? 32 : compact ? 22 : 26;
+    if (compact) {
+        const QString released = releasedDateLabel_->property("fullText").toString();
+        const int releasedWidth = released.isEmpty() || releasedDateLabel_->isHidden()
+            ? 0
+            : std::min(textWidth / 2, QFontMetrics(releasedDateLabel_->font()).horizontalAdvance(released) + 16);
+        releasedDateLabel_->setGeometry(x, y, releasedWidth, 18);
+        copyrightLabel_->setGeometry(x + releasedWidth, y + 1, std::max(0, textWidth - releasedWidth), 16);
+    } else {
+        releasedDateLabel_->setGeometry(x, y, textWidth, 18);
+        y += 20;
+        copyrightLabel_->setGeometry(x, y, textWidth, 16);
+    }
 
     const int buttonsY = kMargin + cover - kButtonHeight;
     int bx = x;
@@ -249,16 +264,14 @@ void AlbumView::setAlbum(OVAlbumPtr album)
     }
     showCover();
     moreButton_->setVisible(!album_->releaseYear().isEmpty());
-    layoutPage();
-
-    setLabelText(albumLabel_, album_->name());
-    setLabelText(artistLabel_, album_->artistName());
     const QString released = album_->releaseDateString();
-    setLabelText(releasedDateLabel_, released.isEmpty() ? QString() : QStringLiteral("Released %1").arg(released));
+    releasedDateLabel_->setProperty("fullText", released.isEmpty() ? QString() : QStringLiteral("Released %1").arg(released));
     releasedDateLabel_->setVisible(!released.isEmpty());
     const QString copyright = album_->copyright();
-    setLabelText(copyrightLabel_, copyright.isEmpty() ? QString() : QStringLiteral("Copyright %1").arg(copyright));
+    copyrightLabel_->setProperty("fullText", copyright.isEmpty() ? QString() : QStringLiteral("Copyright %1").arg(copyright));
     copyrightLabel_->setVisible(!copyright.isEmpty());
+    // Lays the header out for these texts and shows them, cut to the room they have.
+    layoutPage();
 
     tracks_.clear();
     failureLabel_->hide();
