@@ -45,14 +45,9 @@ QToolButton#queueMenuButton { background: transparent; border: 1px solid transpa
 QToolButton#queueMenuButton:hover { border-color: #777777; background: #444444; }
 QToolButton#queueMenuButton:pressed { background: #222222; }
 QToolButton#queueMenuButton:focus { border-color: #8ab4ef; }
-QSlider#queueScrubber::groove:horizontal { height: 4px; background: #555555; border-radius: 2px; }
-QSlider#queueScrubber::sub-page:horizontal { background: #8ab4ef; border-radius: 2px; }
-QSlider#queueScrubber::handle:horizontal { background: white; width: 12px; margin: -5px 0; border-radius: 6px; }
-QSlider#queueScrubber::handle:horizontal:disabled { background: #777777; }
-QSlider#queueScrubber::sub-page:horizontal:disabled { background: #555555; }
-QSlider#queueScrubber:focus::handle:horizontal { background: #8ab4ef; }
+#queueCard { background: #f4f4f4; border-radius: 6px; }
 QTableView#queueTable {
-    background: #f4f4f4; color: black; border: none; border-radius: 6px;
+    background: transparent; color: black; border: none;
     selection-background-color: #3b7bd4; selection-color: white; outline: 0;
 }
 QTableView#queueTable::item { padding: 0 6px; }
@@ -122,8 +117,10 @@ void QueueViewController::buildView()
     queueButton_->setToolTip(tr("Queue options"));
     queueButton_->setFocusPolicy(Qt::StrongFocus);
     queueButton_->setCursor(Qt::PointingHandCursor);
-    actionSymbol_ = resourcePixmap(QStringLiteral("action.png"), view_->devicePixelRatioF());
-    queueButton_->setIcon(QIcon(actionSymbol_));
+    // White on the dark popover; the rows' buttons sit on the light card and are drawn dark.
+    const QPixmap action = resourcePixmap(QStringLiteral("action.png"), view_->devicePixelRatioF());
+    actionSymbol_ = tintedPixmap(action, QColor(0x33, 0x33, 0x33));
+    queueButton_->setIcon(QIcon(action));
     queueButton_->setIconSize(QSize(16, 16));
     queueButton_->setGeometry(kWidth - kMargin - 28, kMargin, 28, 28);
     connect(queueButton_, &QToolButton::clicked, this, &QueueViewController::onQueueAction);
@@ -152,7 +149,12 @@ void QueueViewController::buildView()
     connect(scrubber_, &QSlider::valueChanged, this, &QueueViewController::onScrubberChanged);
 
     const int tableY = scrubberY + 24 + 10;
-    tableView_ = new ClickableTableView(view_.get());
+    // The queue sits on a light card: its rows are black, or grey once played.
+    auto* card = new QWidget(view_.get());
+    card->setObjectName(QStringLiteral("queueCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setGeometry(kMargin, tableY, kWidth - 2 * kMargin, kHeight - tableY - kMargin);
+    tableView_ = new ClickableTableView(card);
     tableView_->setObjectName(QStringLiteral("queueTable"));
     tableView_->setAccessibleName(tr("Queue"));
     model_ = new DataSourceTableModel(this, {tr("Song"), tr("Artist"), tr("Time"), QString()}, tableView_);
@@ -170,7 +172,7 @@ void QueueViewController::buildView()
     header->resizeSection(DurationColumn, 48);
     header->resizeSection(ButtonColumn, 34);
     tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tableView_->setGeometry(kMargin, tableY, kWidth - 2 * kMargin, kHeight - tableY - kMargin);
+    tableView_->setGeometry(card->rect().adjusted(4, 4, -4, -4));
     tableView_->setRowSelectionFilter([this](int) { return tableView_->clickedColumn() != ButtonColumn; });
     connect(tableView_, &ClickableTableView::action, this, &QueueViewController::tableViewSelected);
 
