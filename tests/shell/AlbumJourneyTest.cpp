@@ -20,6 +20,7 @@
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/SoundServerLock.h"
+#include "support/UserInput.h"
 #include "support/Wait.h"
 
 #include <QGuiApplication>
@@ -37,6 +38,7 @@
 namespace lumora {
 namespace {
 
+using test::chooseMenuItem;
 using test::saveArtifact;
 using test::waitUntil;
 
@@ -82,19 +84,6 @@ protected:
         const QModelIndex index = table->model()->index(row, column);
         table->scrollTo(index);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
-    }
-
-    static void choose(QMenu* menu, const QString& title)
-    {
-        ASSERT_TRUE(menu != nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-        for (QAction* item : menu->actions()) {
-            if (item->text() == title) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "no item " << title.toStdString();
     }
 
     QTemporaryDir state;
@@ -151,7 +140,7 @@ TEST_F(AlbumJourney, FromTheArtistsAlbumToThePlayingQueue)
 
     // Sharing the song from its row menu opens the sharing popover with the song's text.
     clickCell(page()->tableView(), 0, AlbumView::ButtonColumn);
-    choose(page()->openMenu(), QStringLiteral("Share on Twitter"));
+    chooseMenuItem(page()->openMenu(), QStringLiteral("Share on Twitter"));
     ASSERT_TRUE(page()->shareViewController() != nullptr);
     ASSERT_TRUE(waitUntil([&] { return page()->shareViewController()->isShown(); }));
     EXPECT_EQ(page()->shareViewController()->textView()->toPlainText(),
@@ -187,7 +176,7 @@ TEST_F(AlbumJourney, FromTheArtistsAlbumToThePlayingQueue)
     const qsizetype before = player.queue().size();
     const OVTrackPtr leaving = player.queue().at(1);
     clickCell(queue->tableView(), 1, QueueViewController::ButtonColumn);
-    choose(queue->openMenu(), QStringLiteral("Remove from Queue"));
+    chooseMenuItem(queue->openMenu(), QStringLiteral("Remove from Queue"));
     EXPECT_EQ(player.queue().size(), before - 1);
     EXPECT_FALSE(player.queue().contains(leaving));
     EXPECT_EQ(queue->tableView()->model()->rowCount(), before - 1);
@@ -209,7 +198,7 @@ TEST_F(AlbumJourney, FromTheArtistsAlbumToThePlayingQueue)
 
     // "Clear Playlist" empties the queue and closes the popover.
     QTest::mouseClick(queue->queueButton(), Qt::LeftButton);
-    choose(queue->openMenu(), QStringLiteral("Clear Playlist"));
+    chooseMenuItem(queue->openMenu(), QStringLiteral("Clear Playlist"));
     EXPECT_TRUE(player.queue().isEmpty());
     EXPECT_FALSE(queue->isShown());
     EXPECT_FALSE(player.isPlaying());

@@ -20,7 +20,7 @@
 #include "support/PrivateDisplay.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/RecordingUrlOpener.h"
-#include "support/KeyboardAndNames.h"
+#include "support/UserInput.h"
 #include "support/Wait.h"
 
 #include <QAbstractItemModel>
@@ -39,6 +39,8 @@ namespace lumora {
 namespace {
 
 using test::LoopbackHttpPeer;
+using test::chooseMenuItem;
+using test::menuTitles;
 using test::nextTabStop;
 using test::spokenName;
 using test::waitUntil;
@@ -179,27 +181,6 @@ protected:
         ClickableTableView* table = page->tableView();
         const QPoint at = table->visualRect(model()->index(row, column)).center();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
-    }
-
-    // Picks a menu item by its title the way a listener does.
-    static void choose(QMenu* menu, const QString& title)
-    {
-        for (QAction* item : menu->actions()) {
-            if (item->text() == title) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "no item " << title.toStdString();
-    }
-
-    static QStringList titles(const QMenu* menu)
-    {
-        QStringList out;
-        for (const QAction* item : menu->actions()) {
-            out.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-        }
-        return out;
     }
 
     LoopbackHttpPeer store;
@@ -389,9 +370,9 @@ TEST_F(AlbumPage, TheRowMenuActsOnItsSong)
     QMenu* menu = page->openMenu();
     ASSERT_TRUE(menu != nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    EXPECT_EQ(titles(menu), (QStringList{"Play", "Add to Queue", "-", "Share on Twitter", "Share on Facebook", "Share by Email", "-",
+    EXPECT_EQ(menuTitles(menu), (QStringList{"Play", "Add to Queue", "-", "Share on Twitter", "Share on Facebook", "Share by Email", "-",
                                          "Buy in iTunes", "-", "Open in Spotify", "Open in Rdio", "Open in Mog", "Open in Rhapsody"}));
-    choose(menu, QStringLiteral("Add to Queue"));
+    chooseMenuItem(menu, QStringLiteral("Add to Queue"));
     ASSERT_EQ(OVPlayer::sharedPlayer().queue().size(), 1);
     EXPECT_EQ(OVPlayer::sharedPlayer().queue().first()->name(), QStringLiteral("Song 2"));
 
@@ -417,7 +398,7 @@ TEST_F(AlbumPage, TheRowMenuActsOnItsSong)
         click(1, AlbumView::ButtonColumn);
         ASSERT_TRUE(page->openMenu() != nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page->openMenu()));
-        choose(page->openMenu(), QString::fromLatin1(c.item));
+        chooseMenuItem(page->openMenu(), QString::fromLatin1(c.item));
         ASSERT_TRUE(waitUntil([&] { return !desktop.opened.isEmpty(); }));
         const QString expected = c.opened ? QString::fromLatin1(c.opened)
                                           : ItunesLinkRequest::encodeUrl(QUrl(QStringLiteral("https://store.test/song/702")));
@@ -452,7 +433,7 @@ TEST_F(AlbumPage, BuyingNeedsAWebAddressFromTheStore)
     page->openMenu()->close();
     QTest::mouseClick(page->moreButton(), Qt::LeftButton);
     ASSERT_TRUE(page->openMenu() != nullptr);
-    EXPECT_EQ(titles(page->openMenu()), (QStringList{"Share on Twitter", "Share on Facebook", "Share by Email", "-", "Buy in iTunes", "-",
+    EXPECT_EQ(menuTitles(page->openMenu()), (QStringList{"Share on Twitter", "Share on Facebook", "Share by Email", "-", "Buy in iTunes", "-",
                                                      "Open in Spotify", "Open in Rdio", "Open in Mog", "Open in Rhapsody"}));
     page->openMenu()->close();
     EXPECT_TRUE(desktop.opened.isEmpty());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ReachabilityFlagSource.h"
+#include "player/OVPlayer.h"
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
 #include "shell/LaunchedProgram.h"
@@ -47,6 +48,21 @@ protected:
     RecordingUrlOpener urls;
     SwitchableFlagSource network;
     std::unique_ptr<LMLumoraMusicOSXAppDelegate> delegate;
+};
+
+// The same with the shared player emptied before the window starts and after it has gone.
+class AppDelegateWithFreshPlayerFixture : public AppDelegateFixture {
+protected:
+    void SetUp() override
+    {
+        OVPlayer::resetSharedPlayerForTesting();
+        AppDelegateFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        AppDelegateFixture::TearDown();
+        OVPlayer::resetSharedPlayerForTesting();
+    }
 };
 
 } // namespace lumora::test

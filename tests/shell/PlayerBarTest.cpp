@@ -18,19 +18,8 @@
 namespace lumora {
 namespace {
 
-class PlayerBar : public test::AppDelegateFixture {
+class PlayerBar : public test::AppDelegateWithFreshPlayerFixture {
 protected:
-    void SetUp() override
-    {
-        OVPlayer::resetSharedPlayerForTesting();
-        test::AppDelegateFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        test::AppDelegateFixture::TearDown();
-        OVPlayer::resetSharedPlayerForTesting();
-    }
-
     static void click(QToolButton* button)
     {
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());

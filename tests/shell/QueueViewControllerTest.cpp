@@ -13,7 +13,7 @@
 #include "shell/AppDelegateFixture.h"
 #include "support/PrivateDisplay.h"
 #include "support/RecordingUrlOpener.h"
-#include "support/KeyboardAndNames.h"
+#include "support/UserInput.h"
 #include "support/Wait.h"
 
 #include <QLabel>
@@ -27,6 +27,8 @@
 namespace lumora {
 namespace {
 
+using test::chooseMenuItem;
+using test::menuTitles;
 using test::nextTabStop;
 using test::spokenName;
 using test::waitUntil;
@@ -87,17 +89,6 @@ protected:
         ClickableTableView* table = controller->tableView();
         table->scrollTo(model()->index(row, column));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model()->index(row, column)).center());
-    }
-
-    static void choose(QMenu* menu, const QString& title)
-    {
-        for (QAction* item : menu->actions()) {
-            if (item->text() == title) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "no item " << title.toStdString();
     }
 
     QWidget anchor;
@@ -205,14 +196,10 @@ TEST_F(QueuePopover, TheRowMenuActsOnItsSongOnlyWhileItIsQueued)
     click(2, QueueViewController::ButtonColumn);
     QMenu* menu = controller->openMenu();
     ASSERT_TRUE(menu != nullptr);
-    QStringList titles;
-    for (const QAction* item : menu->actions()) {
-        titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    }
-    EXPECT_EQ(titles, (QStringList{"Play", "-", "Remove from Queue", "-", "Share on Twitter", "Share on Facebook", "Share by Email", "-",
-                                   "Buy in iTunes", "-", "Open in Spotify", "Open in Rdio", "Open in Mog", "Open in Rhapsody"}));
+    EXPECT_EQ(menuTitles(menu), (QStringList{"Play", "-", "Remove from Queue", "-", "Share on Twitter", "Share on Facebook", "Share by Email", "-",
+                                           "Buy in iTunes", "-", "Open in Spotify", "Open in Rdio", "Open in Mog", "Open in Rhapsody"}));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    choose(menu, QStringLiteral("Share by Email"));
+    chooseMenuItem(menu, QStringLiteral("Share by Email"));
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened.first().toString(QUrl::FullyEncoded),
               QStringLiteral("mailto:?SUBJECT=I%27m%20listening%20to%20%27Song%202%27%20by%20%27Band%27&BODY=I%27m%20listening%20to%20%27"
@@ -257,7 +244,7 @@ TEST_F(QueuePopover, ClearPlaylistEmptiesTheQueueAndCloses)
     ASSERT_TRUE(menu != nullptr);
     ASSERT_EQ(menu->actions().size(), 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    choose(menu, QStringLiteral("Clear Playlist"));
+    chooseMenuItem(menu, QStringLiteral("Clear Playlist"));
     EXPECT_TRUE(OVPlayer::sharedPlayer().queue().isEmpty());
     EXPECT_FALSE(controller->isShown());
     // Closed, it follows nothing any more.
@@ -317,19 +304,7 @@ TEST_F(QueuePopover, EveryControlIsNamedAndReachedByKeyboard)
 }
 
 // In the whole window: the player bar's button and the cover's way to the pages.
-class QueueInWindow : public test::AppDelegateFixture {
-protected:
-    void SetUp() override
-    {
-        OVPlayer::resetSharedPlayerForTesting();
-        test::AppDelegateFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        test::AppDelegateFixture::TearDown();
-        OVPlayer::resetSharedPlayerForTesting();
-    }
-};
+using QueueInWindow = test::AppDelegateWithFreshPlayerFixture;
 
 TEST_F(QueueInWindow, TheQueueButtonOpensAFreshPopoverAndClosesIt)
 {

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QAccessible>
+#include <QMenu>
 #include <QString>
+#include <QStringList>
+#include <QTest>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace lumora::test {
 
@@ -23,6 +28,30 @@ inline QWidget* nextTabStop(QWidget* from)
         }
     }
     return nullptr;
+}
+
+// Picks a menu item by its title the way a listener does: a click on it.
+inline void chooseMenuItem(QMenu* menu, const QString& title)
+{
+    ASSERT_TRUE(menu != nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    for (QAction* item : menu->actions()) {
+        if (item->text() == title) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            return;
+        }
+    }
+    ADD_FAILURE() << "no item " << title.toStdString();
+}
+
+// The menu's titles in order, "-" for a separator.
+inline QStringList menuTitles(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* item : menu->actions()) {
+        out.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    }
+    return out;
 }
 
 } // namespace lumora::test
