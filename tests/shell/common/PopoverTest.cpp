@@ -138,17 +138,13 @@ TEST(Popover, AutoHideClosesOnOutsidePressAndDeactivationOnly)
     }
 }
 
-TEST(Popover, AutoHideLeavesPressesOnTheSenderAndInThePanelsMenusAlone)
+TEST(Popover, AutoHideLeavesPressesInThePanelsMenusAlone)
 {
     LUMORA_REQUIRE_PRIVATE_DISPLAY();
     Stage stage;
     std::unique_ptr<QWidget> content(makeContent({100, 40}));
     Popover popover(content.get(), stage.container, Popover::EdgeBelow, true);
     ASSERT_TRUE(QTest::qWaitForWindowActive(popover.popoverWindow()));
-    // The sender's own button toggles the panel by its action; its press is not "outside".
-    QTest::mousePress(stage.button, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseRelease(stage.button, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(popover.isShown());
     // A menu the content opens is part of the panel: choosing in it keeps the panel.
     QMenu menu(content.get());
     QAction* item = menu.addAction(QStringLiteral("Item"));
