@@ -1,5 +1,6 @@
 #include "sample-library/SampleLibraryWriter.h"
 
+#include "local-services/Dice.h"
 #include "local-services/SampleCatalogue.h"
 
 #include <QIODevice>
@@ -11,26 +12,7 @@ namespace lumora::tools {
 
 namespace {
 
-// splitmix64: the same file for the same seed on every standard library.
-class Dice {
-public:
-    explicit Dice(std::uint64_t seed)
-        : state_(seed)
-    {
-    }
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int below(int bound) { return bound <= 0 ? 0 : int(next() % std::uint64_t(bound)); }
-    double unit() { return double(next() >> 11) / double(1ULL << 53); }
-
-private:
-    std::uint64_t state_;
-};
+using services::Dice;
 
 QByteArray escaped(const QString& text)
 {
