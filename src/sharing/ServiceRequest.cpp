@@ -1,7 +1,5 @@
 #include "sharing/ServiceRequest.h"
 
-#include "platform/BuildSettingKeys.h"
-#include "platform/BuildSettings.h"
 #include "webservices/net/LMURLConnection.h"
 
 #include <QNetworkAccessManager>
@@ -9,17 +7,6 @@
 #include <QTimer>
 
 namespace lumora {
-
-namespace {
-
-qsizetype replyLimit()
-{
-    bool ok = false;
-    const qlonglong limit = BuildSettings::value(settings::ReplyLimitBytes).toLongLong(&ok);
-    return ok && limit > 0 ? static_cast<qsizetype>(limit) : qsizetype(8) * 1024 * 1024;
-}
-
-} // namespace
 
 QByteArray ServiceRequest::Reply::header(const QByteArray& name) const
 {
@@ -62,7 +49,7 @@ void ServiceRequest::start(const QByteArray& method, const QUrl& url, const QByt
     finished_ = std::move(finished);
     failed_ = std::move(failed);
     body_.clear();
-    limit_ = replyLimit();
+    limit_ = LMURLConnection::replyLimitBytes();
     if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty()) {
         // Secrets travel with these requests: nothing goes out unencrypted.
         QMetaObject::invokeMethod(this, [this] {

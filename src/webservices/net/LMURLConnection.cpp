@@ -22,13 +22,6 @@ namespace lumora {
 
 namespace {
 
-qsizetype replyLimit()
-{
-    bool ok = false;
-    const qlonglong limit = BuildSettings::value(settings::ReplyLimitBytes).toLongLong(&ok);
-    return ok && limit > 0 ? static_cast<qsizetype>(limit) : qsizetype(8) * 1024 * 1024;
-}
-
 // Qt reports statuses of 400 and more as errors of the content and server ranges, except 400
 // and 418 (an invalid operation) and 407 (a proxy's demand); for us they are responses like
 // any other.
@@ -123,6 +116,13 @@ LMURLConnection::~LMURLConnection()
     stopReply();
 }
 
+qsizetype LMURLConnection::replyLimitBytes()
+{
+    bool ok = false;
+    const qlonglong limit = BuildSettings::value(settings::ReplyLimitBytes).toLongLong(&ok);
+    return ok && limit > 0 ? static_cast<qsizetype>(limit) : qsizetype(8) * 1024 * 1024;
+}
+
 QNetworkAccessManager* LMURLConnection::sharedNetworkAccessManager()
 {
     static QPointer<QNetworkAccessManager> manager;
@@ -144,7 +144,7 @@ void LMURLConnection::start()
     if (!manager_) {
         manager_ = sharedNetworkAccessManager();
     }
-    limit_ = replyLimit();
+    limit_ = replyLimitBytes();
     hostKey_ = hostKeyFor(manager_, request_.url());
     HostSlots& host = hostSlots()[hostKey_];
     if (host.open >= kExchangesPerHost) {

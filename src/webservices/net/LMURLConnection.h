@@ -58,6 +58,9 @@ public:
     // The manager shared by the connections of the main thread.
     static QNetworkAccessManager* sharedNetworkAccessManager();
 
+    // The most bytes a reply may bring (announced, received or inflated) before it fails.
+    static qsizetype replyLimitBytes();
+
 private:
     void open();
     void restartClock();
