@@ -9,7 +9,8 @@
 #include "shell/LMLumoraMusicOSXAppDelegate.h"
 #include "shell/LumoraWindow.h"
 #include "shell/PanelStyle.h"
-#include "shell/YoutubeWebPage.h"
+#include "shell/common/EmbeddedBrowser.h"
+#include "shell/common/EmbeddedBrowserModule.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace lumora {
 
@@ -67,15 +67,10 @@ YoutubeWindowController::YoutubeWindowController(QWidget* parent)
     titleLabel_->setMinimumWidth(1);
     column->addWidget(titleLabel_);
 
-    auto* stage = new QWidget(this);
+    stage_ = new QWidget(this);
+    auto* stage = stage_;
     auto* stageLayout = new QGridLayout(stage);
     stageLayout->setContentsMargins(0, 0, 0, 0);
-    webView_ = new QWebEngineView(stage);
-    webView_->setObjectName(QStringLiteral("videoWebView"));
-    webView_->setAccessibleName(tr("Video player"));
-    page_ = new YoutubeWebPage(webView_);
-    webView_->setPage(page_);
-    stageLayout->addWidget(webView_, 0, 0);
     progressIndicator_ = new QProgressBar(stage);
     progressIndicator_->setObjectName(QStringLiteral("videoSpinner"));
     progressIndicator_->setAccessibleName(tr("Loading the video"));
@@ -103,14 +98,74 @@ YoutubeWindowController::YoutubeWindowController(QWidget* parent)
     connect(emailButton_, &QToolButton::clicked, this, [this] { onEmail(emailButton_); });
     connect(twitterButton_, &QToolButton::clicked, this, [this] { onTwitter(twitterButton_); });
     connect(facebookButton_, &QToolButton::clicked, this, [this] { onFacebook(facebookButton_); });
-
-    connect(webView_, &QWebEngineView::loadFinished, this, &YoutubeWindowController::webViewDidFinishLoad);
 }
 
 YoutubeWindowController::~YoutubeWindowController()
 {
     sharingController_.reset();
     video_.reset();
+    if (webView_) {
+        webView_->setDelegate(nullptr);
+    }
+}
+
+EmbeddedBrowser* YoutubeWindowController::webView()
+{
+    if (!webView_) {
+        webView_ = EmbeddedBrowserModule::makeBrowser({}, stage_);
+        webView_->setObjectName(QStringLiteral("videoWebView"));
+        webView_->setAccessibleName(tr("Video player"));
+        webView_->setDelegate(this);
+        auto* stageLayout = static_cast<QGridLayout*>(stage_->layout());
+        stageLayout->addWidget(webView_, 0, 0);
+        // The player page is sized from the view as soon as it is made, before the layout's turn.
+        webView_->setGeometry(stage_->contentsRect());
+        // The spinner shows over the page.
+        progressIndicator_->raise();
+    }
+    return webView_;
+}
+
+bool YoutubeWindowController::staysInPage(Navigation kind)
+{
+    switch (kind) {
+    case Navigation::Program:  // the program's own loads
+    case Navigation::Page:     // what the page and the player load by themselves
+    case Navigation::Redirect: // a redirect of one of those
+        return true;
+    case Navigation::Link:
+    case Navigation::Form:
+    case Navigation::History:
+    case Navigation::Reload:
+        return false;
+    }
+    return false;
+}
+
+bool YoutubeWindowController::embeddedBrowserShouldNavigate(const QUrl& url, Navigation kind, bool /*isMainFrame*/)
+{
+    if (staysInPage(kind)) {
+        return true;
+    }
+    // Only web addresses go to the browser: a page cannot make the desktop open a file or a
+    // custom scheme.
+    UrlOpener::shared().openUrlFromReply(url);
+    return false;
+}
+
+void YoutubeWindowController::embeddedBrowserWantsWindow(const QUrl& url)
+{
+    UrlOpener::shared().openUrlFromReply(url);
+}
+
+void YoutubeWindowController::embeddedBrowserDidFinishLoad(const QUrl& /*url*/)
+{
+    webViewDidFinishLoad(true);
+}
+
+void YoutubeWindowController::embeddedBrowserDidFailLoad(const QUrl& /*url*/, const QString& /*error*/)
+{
+    webViewDidFinishLoad(false);
 }
 
 void YoutubeWindowController::centerInMainWindow()
@@ -157,13 +212,14 @@ void YoutubeWindowController::loadYoutubeVideo(const YoutubeVideoPtr& video)
     if (source.isEmpty()) {
         LMLog(QStringLiteral("The video %1 has no web address to play from").arg(video_->title()));
         progressIndicator_->hide();
-        page_->setHtml(QStringLiteral("<body></body>"), QUrl(BuildSettings::value(settings::ProductWebUrl)));
+        webView()->setHtml(QStringLiteral("<body></body>"), QUrl(BuildSettings::value(settings::ProductWebUrl)));
         showTitle();
         return;
     }
     progressIndicator_->show();
-    const QString page = iframePage(source, webView_->width(), webView_->height());
-    page_->setHtml(page, QUrl(BuildSettings::value(settings::YoutubeWebUrl)));
+    EmbeddedBrowser* view = webView();
+    const QString page = iframePage(source, view->width(), view->height());
+    view->setHtml(page, QUrl(BuildSettings::value(settings::YoutubeWebUrl)));
     showTitle();
 }
 
@@ -174,7 +230,10 @@ void YoutubeWindowController::webViewDidFinishLoad(bool)
 
 void YoutubeWindowController::windowClosing()
 {
-    page_->setHtml(QStringLiteral("<body></body>"), QUrl(BuildSettings::value(settings::ProductWebUrl)));
+    if (!webView_) {
+        return;
+    }
+    webView_->setHtml(QStringLiteral("<body></body>"), QUrl(BuildSettings::value(settings::ProductWebUrl)));
 }
 
 void YoutubeWindowController::closeEvent(QCloseEvent* event)
@@ -191,8 +250,8 @@ void YoutubeWindowController::resizeEvent(QResizeEvent* event)
     showTitle();
     // The player is sized when its page loads; it follows the window from then on. The layout
     // has already given the web view its new size.
-    if (video_) {
-        page_->runJavaScript(QStringLiteral("(function(){var f=document.querySelector('iframe.youtube-player');"
+    if (video_ && webView_) {
+        webView_->runJavaScript(QStringLiteral("(function(){var f=document.querySelector('iframe.youtube-player');"
                                             "if(f){f.width='%1';f.height='%2';}})()")
                                  .arg(webView_->width())
                                  .arg(webView_->height()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/common/EmbeddedBrowserDelegate.h"
 #include "webservices/youtube/YoutubeVideo.h"
 
 #include <QPointer>
@@ -12,18 +13,19 @@
 class QLabel;
 class QProgressBar;
 class QToolButton;
-class QWebEngineView;
 
 namespace lumora {
 
+class EmbeddedBrowser;
 class SharingViewController;
-class YoutubeWebPage;
 
 // A window that plays one music video in an embedded player and shares it by e-mail, to Twitter
 // and to Facebook. The application keeps
 // it without opening it: the artist page opens videos in the browser. Closing the window hides
-// it and stops the video.
-class YoutubeWindowController : public QWidget {
+// it and stops the video. Its page loads what the program gives it and whatever the embedded
+// player loads on its own; every navigation the listener starts in it (a link, a form, a new
+// window) goes to the browser instead, and the page stays as it was.
+class YoutubeWindowController : public QWidget, private EmbeddedBrowserDelegate {
     Q_OBJECT
 public:
     explicit YoutubeWindowController(QWidget* parent = nullptr);
@@ -52,8 +54,12 @@ public:
     static QString tweetText(const QString& title, const QString& cleanUrl);
 
     const YoutubeVideoPtr& video() const { return video_; }
-    QWebEngineView* webView() const { return webView_; }
-    YoutubeWebPage* page() const { return page_; }
+    // Whether a navigation of this kind stays in the page.
+    static bool staysInPage(Navigation kind);
+
+    // The page, made the first time it is needed: the web engine loads with it.
+    EmbeddedBrowser* webView();
+    bool hasWebView() const { return webView_ != nullptr; }
     QProgressBar* progressIndicator() const { return progressIndicator_; }
     QLabel* titleLabel() const { return titleLabel_; }
     QToolButton* emailButton() const { return emailButton_; }
@@ -67,13 +73,17 @@ protected:
 
 private:
     void webViewDidFinishLoad(bool ok);
+    bool embeddedBrowserShouldNavigate(const QUrl& url, Navigation kind, bool isMainFrame) override;
+    void embeddedBrowserWantsWindow(const QUrl& url) override;
+    void embeddedBrowserDidFinishLoad(const QUrl& url) override;
+    void embeddedBrowserDidFailLoad(const QUrl& url, const QString& error) override;
     void showTitle();
     // Closes the sharing popover when it is shown; answers whether it was.
     bool hideShownSharing();
 
     YoutubeVideoPtr video_;
-    QWebEngineView* webView_ = nullptr;
-    YoutubeWebPage* page_ = nullptr;
+    QWidget* stage_ = nullptr;
+    EmbeddedBrowser* webView_ = nullptr;
     QProgressBar* progressIndicator_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QToolButton* emailButton_ = nullptr;

@@ -5,6 +5,7 @@
 #include "sharing/SharingTextView.h"
 #include "sharing/SharingViewController.h"
 #include "sharing/SignInPanel.h"
+#include "shell/common/EmbeddedBrowser.h"
 #include "sharing/facebook/FacebookGraphClient.h"
 #include "sharing/facebook/FacebookTokenCache.h"
 #include "sharing/twitter/PXTwitterViewController.h"
@@ -21,6 +22,7 @@
 #include "support/PrivateDisplay.h"
 #include "support/RecordingAlertPresenter.h"
 #include "support/Wait.h"
+#include "support/WindowInput.h"
 
 #include <QToolButton>
 #include <QCoreApplication>
@@ -40,8 +42,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -157,13 +157,13 @@ protected:
     }
 
     // Where an element of the page lies in the view, once the page shows it.
-    static std::optional<QPoint> centreOf(QWebEngineView* view, const QString& selector)
+    static std::optional<QPoint> centreOf(EmbeddedBrowser* view, const QString& selector)
     {
         std::optional<QPoint> centre;
         waitUntil(
             [&] {
                 bool answered = false;
-                view->page()->runJavaScript(QStringLiteral("(function(){var e=document.querySelector('%1');"
+                view->runJavaScript(QStringLiteral("(function(){var e=document.querySelector('%1');"
                                                            "if(!e)return null;var r=e.getBoundingClientRect();"
                                                            "return [r.left+r.width/2,r.top+r.height/2];})()")
                                                 .arg(selector),
@@ -182,13 +182,14 @@ protected:
     }
 
     // A click of the mouse on an element of the page, delivered as the view receives input.
-    static bool clickElement(QWebEngineView* view, const QString& selector)
+    static bool clickElement(EmbeddedBrowser* view, const QString& selector)
     {
         const std::optional<QPoint> centre = centreOf(view, selector);
-        if (!centre || !view->focusProxy()) {
+        QWidget* target = test::pageInputWidget(view);
+        if (!centre || !target) {
             return false;
         }
-        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, *centre);
+        QTest::mouseClick(target, Qt::LeftButton, {}, *centre);
         return true;
     }
 
@@ -225,9 +226,9 @@ TEST_F(SharingJourney, SharesTheMapToTheMicroblogSigningInOnceThenToTheSocialNet
     saveArtifact(tweet->popover()->popoverWindow(), QStringLiteral("sharing-1-tweet-popover-waiting"));
     SignInPanel* panel = tweet->twitter()->panel();
     ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }, 20000));
-    ASSERT_TRUE(centreOf(panel->webView(), QStringLiteral("#allow")));
+    ASSERT_TRUE(centreOf(panel->browser(), QStringLiteral("#allow")));
     saveArtifact(screenOf(panel), QStringLiteral("sharing-2-sign-in-panel"));
-    ASSERT_TRUE(clickElement(panel->webView(), QStringLiteral("#allow")));
+    ASSERT_TRUE(clickElement(panel->browser(), QStringLiteral("#allow")));
 
     // The PIN page closes the panel; the picture goes up and the status out.
     QSignalSpy shared(tweet, &SharingViewController::shared);
@@ -277,9 +278,9 @@ TEST_F(SharingJourney, SharesTheMapToTheMicroblogSigningInOnceThenToTheSocialNet
     QTest::mouseClick(post->shareButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return post->facebook()->loginWindow() && post->facebook()->loginWindow()->isVisible(); }, 20000));
     SignInPanel* login = post->facebook()->loginWindow();
-    ASSERT_TRUE(centreOf(login->webView(), QStringLiteral("#login")));
+    ASSERT_TRUE(centreOf(login->browser(), QStringLiteral("#login")));
     saveArtifact(screenOf(login), QStringLiteral("sharing-5-facebook-login"));
-    ASSERT_TRUE(clickElement(login->webView(), QStringLiteral("#login")));
+    ASSERT_TRUE(clickElement(login->browser(), QStringLiteral("#login")));
     ASSERT_TRUE(waitUntil([&] { return posted.count() == 1 || !alerts.alerts.empty(); }, 30000));
     EXPECT_TRUE(alerts.alerts.empty()) << alerts.alerts.front().messageText.toStdString();
     const QJsonArray posts = records().value(QStringLiteral("facebook_posts")).toArray();

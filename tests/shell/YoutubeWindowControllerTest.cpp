@@ -1,10 +1,10 @@
-#include "shell/YoutubeWebPage.h"
 #include "shell/YoutubeWindowController.h"
 
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "sharing/SharingTextView.h"
 #include "sharing/SharingViewController.h"
+#include "shell/common/EmbeddedBrowser.h"
 #include "support/Artifacts.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/PrivateDisplay.h"
@@ -14,11 +14,9 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QToolButton>
 #include <QTest>
 #include <QUrlQuery>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +36,7 @@ YoutubeVideoPtr videoAt(const QString& url, const QString& title = QStringLitera
 }
 
 // Runs a script in the page and answers its result.
-QVariant evaluate(QWebEnginePage* page, const QString& script)
+QVariant evaluate(lumora::EmbeddedBrowser* page, const QString& script)
 {
     QVariant result;
     bool done = false;
@@ -119,30 +117,24 @@ protected:
 
     void loadVideo()
     {
-        int loads = 0;
-        // The window outlives this count: later loads (closing the window loads an empty page)
-        // must not reach it.
-        const QMetaObject::Connection counting =
-            QObject::connect(window->webView(), &QWebEngineView::loadFinished, window.get(), [&loads] { ++loads; });
-        const auto stopCounting = qScopeGuard([&counting] { QObject::disconnect(counting); });
         window->loadYoutubeVideo(videoAt(peer.url(QStringLiteral("/v/abc"))));
         EXPECT_TRUE(window->progressIndicator()->isVisible());
-        ASSERT_TRUE(waitUntil([&] { return loads > 0; }, 20000));
+        // The spinner goes when the page has loaded.
+        ASSERT_TRUE(waitUntil([&] { return !window->progressIndicator()->isVisible(); }, 20000));
         ASSERT_TRUE(waitUntil([&] { return peer.requestCount() > 0; }, 20000));
         // The player's own page has loaded inside the frame.
         ASSERT_TRUE(waitUntil([&] {
-            return evaluate(window->page(), QStringLiteral("(function(){var f=document.querySelector('iframe');"
+            return evaluate(window->webView(), QStringLiteral("(function(){var f=document.querySelector('iframe');"
                                                            "return !!(f && f.contentDocument && f.contentDocument.getElementById('here'));})()"))
                 .toBool();
         }, 20000));
-        EXPECT_FALSE(window->progressIndicator()->isVisible());
     }
 
     // A real click of the pointer at a point of the page, until the opener is told of one more
     // address: the engine drops clicks that come before it has drawn the frame's content.
     void clickUntilOpened(QPoint point)
     {
-        QWidget* target = window->webView()->focusProxy();
+        QWidget* target = lumora::test::pageInputWidget(window->webView());
         ASSERT_TRUE(target);
         const qsizetype before = urls.opened.size();
         for (int attempt = 0; attempt < 20 && urls.opened.size() == before; ++attempt) {
@@ -164,7 +156,7 @@ TEST_F(VideoWindow, PlaysTheVideoPageWithItsTitle)
     EXPECT_EQ(peer.requests().first().target, "/embed/abc?autoplay=1&hd=1");
     EXPECT_EQ(window->titleLabel()->toolTip(), QStringLiteral("Hollow Pines - Lanterns"));
     EXPECT_EQ(window->titleLabel()->textFormat(), Qt::PlainText);
-    const int width = evaluate(window->page(), QStringLiteral("document.querySelector('iframe').width")).toInt();
+    const int width = evaluate(window->webView(), QStringLiteral("document.querySelector('iframe').width")).toInt();
     EXPECT_EQ(width, window->webView()->width());
 
     test::spin(300);
@@ -174,8 +166,8 @@ TEST_F(VideoWindow, PlaysTheVideoPageWithItsTitle)
     window->resize(window->minimumSize());
     ASSERT_TRUE(waitUntil([&] { return window->size() == window->minimumSize(); }));
     const auto playerSize = [&] {
-        return QSize(evaluate(window->page(), QStringLiteral("document.querySelector('iframe').width")).toInt(),
-                     evaluate(window->page(), QStringLiteral("document.querySelector('iframe').height")).toInt());
+        return QSize(evaluate(window->webView(), QStringLiteral("document.querySelector('iframe').width")).toInt(),
+                     evaluate(window->webView(), QStringLiteral("document.querySelector('iframe').height")).toInt());
     };
     ASSERT_TRUE(waitUntil([&] { return playerSize() == window->webView()->size(); }, 10000))
         << playerSize().width() << "x" << playerSize().height();
@@ -186,7 +178,7 @@ TEST_F(VideoWindow, PlaysTheVideoPageWithItsTitle)
 TEST_F(VideoWindow, ClickedLinksGoToTheBrowserAndThePageStays)
 {
     ASSERT_NO_FATAL_FAILURE(loadVideo());
-    const QString frameBefore = evaluate(window->page(), QStringLiteral("document.querySelector('iframe').contentWindow.location.href")).toString();
+    const QString frameBefore = evaluate(window->webView(), QStringLiteral("document.querySelector('iframe').contentWindow.location.href")).toString();
 
     const int height = window->webView()->height();
     ASSERT_NO_FATAL_FAILURE(clickUntilOpened(QPoint(window->webView()->width() / 2, height / 4)));
@@ -197,7 +189,7 @@ TEST_F(VideoWindow, ClickedLinksGoToTheBrowserAndThePageStays)
     EXPECT_EQ(urls.opened.last(), QUrl(peer.url(QStringLiteral("/channel"))));
 
     test::spin(200);
-    EXPECT_EQ(evaluate(window->page(), QStringLiteral("document.querySelector('iframe').contentWindow.location.href")).toString(),
+    EXPECT_EQ(evaluate(window->webView(), QStringLiteral("document.querySelector('iframe').contentWindow.location.href")).toString(),
               frameBefore);
     for (const auto& request : peer.requests()) {
         EXPECT_FALSE(request.target.startsWith("/watch") || request.target.startsWith("/channel"))
@@ -249,7 +241,7 @@ TEST_F(VideoWindow, ClosingStopsThePlayer)
     ASSERT_NO_FATAL_FAILURE(loadVideo());
     window->close();
     ASSERT_TRUE(waitUntil([&] {
-        return evaluate(window->page(), QStringLiteral("document.querySelectorAll('iframe').length")).toInt() == 0;
+        return evaluate(window->webView(), QStringLiteral("document.querySelectorAll('iframe').length")).toInt() == 0;
     }, 10000));
     EXPECT_TRUE(window->isHidden());
 }

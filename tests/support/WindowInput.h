@@ -28,4 +28,15 @@ inline void typeIntoWindow(QWidget* window, const QString& text)
     }
 }
 
+// The widget an embedded page takes its input on: the end of its chain of focus proxies, there
+// once the engine has made it.
+inline QWidget* pageInputWidget(QWidget* page)
+{
+    QWidget* target = page;
+    while (target && target->focusProxy()) {
+        target = target->focusProxy();
+    }
+    return target != page ? target : nullptr;
+}
+
 } // namespace lumora::test

@@ -5,7 +5,7 @@
 #include "platform/Log.h"
 #include "sharing/ServiceRequest.h"
 #include "sharing/SignInPanel.h"
-#include "sharing/SignInWebPage.h"
+#include "shell/common/EmbeddedBrowser.h"
 #include "sharing/facebook/FacebookGraphClientDelegate.h"
 #include "sharing/facebook/FacebookTokenCache.h"
 #include "sharing/oauth/OAuthPercentEncoding.h"
@@ -14,8 +14,6 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrlQuery>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineView>
 
 namespace lumora {
 
@@ -45,8 +43,7 @@ FacebookGraphClient::~FacebookGraphClient()
     requests_.clear();
     if (panel_) {
         panel_->disconnect(this);
-        panel_->page()->disconnect(this);
-        panel_->page()->setInterceptor({});
+        panel_->setInterceptor({});
     }
 }
 
@@ -64,7 +61,7 @@ QUrl FacebookGraphClient::loginURL(const QStringList& permissions) const
 bool FacebookGraphClient::isRedirect(const QUrl& url)
 {
     const QUrl redirect = redirectURL();
-    return url.scheme() == redirect.scheme() && SignInWebPage::authorityOf(url) == SignInWebPage::authorityOf(redirect)
+    return url.scheme() == redirect.scheme() && SignInPanel::authorityOf(url) == SignInPanel::authorityOf(redirect)
         && url.path() == redirect.path();
 }
 
@@ -112,17 +109,17 @@ void FacebookGraphClient::getAccessTokenForPermissions(const QStringList& permis
 void FacebookGraphClient::showLoginWindow(const QStringList& permissions)
 {
     if (!panel_) {
-        const QString loginHost = SignInWebPage::authorityOf(QUrl(BuildSettings::value(settings::FacebookWebBaseUrl)));
+        const QString loginHost = SignInPanel::authorityOf(QUrl(BuildSettings::value(settings::FacebookWebBaseUrl)));
         panel_ = std::make_unique<SignInPanel>(QStringLiteral("Log in to Facebook"), QStringList{loginHost});
-        panel_->page()->setInterceptor([this](const QUrl& url) { return takeRedirect(url); });
+        panel_->setInterceptor([this](const QUrl& url) { return takeRedirect(url); });
         connect(panel_.get(), &SignInPanel::closing, this, [this] {
             if (loginOpen_) {
                 loginEnded(false);
             }
         });
-        connect(panel_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (loginOpen_ && (info.status() == QWebEngineLoadingInfo::LoadFailedStatus || info.isErrorPage())) {
-                Log::line(QStringLiteral("social-network login page did not load: %1").arg(info.errorString()));
+        connect(panel_.get(), &SignInPanel::pageFailed, this, [this](const QUrl&, const QString& error) {
+            if (loginOpen_) {
+                Log::line(QStringLiteral("social-network login page did not load: %1").arg(error));
                 loginEnded(false);
             }
         });
@@ -131,7 +128,7 @@ void FacebookGraphClient::showLoginWindow(const QStringList& permissions)
     if (delegate_) {
         delegate_->willShowLoginWindow();
     }
-    panel_->webView()->load(loginURL(permissions));
+    panel_->browser()->load(loginURL(permissions));
     panel_->showPanel();
     emit loginWindowShown();
 }
@@ -175,7 +172,7 @@ void FacebookGraphClient::loginEnded(bool gotToken)
 void FacebookGraphClient::finishLogin(bool gotToken)
 {
     if (panel_) {
-        panel_->page()->triggerAction(QWebEnginePage::Stop);
+        panel_->browser()->stop();
         panel_->close();
     }
     if (!delegate_) {

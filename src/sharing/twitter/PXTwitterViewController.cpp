@@ -6,7 +6,7 @@
 #include "platform/Log.h"
 #include "sharing/ServiceRequest.h"
 #include "sharing/SignInPanel.h"
-#include "sharing/SignInWebPage.h"
+#include "shell/common/EmbeddedBrowser.h"
 #include "sharing/oauth/OAuthPercentEncoding.h"
 #include "sharing/oauth/OAuthSigner.h"
 #include "sharing/twitter/PXTwitterEngine.h"
@@ -16,8 +16,6 @@
 
 #include <QPointer>
 #include <QStringDecoder>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineView>
 
 namespace lumora {
 
@@ -57,7 +55,6 @@ PXTwitterViewController::~PXTwitterViewController()
     tokenRequest_.reset();
     if (panel_) {
         panel_->disconnect(this);
-        panel_->page()->disconnect(this);
     }
 }
 
@@ -77,14 +74,15 @@ SignInPanel* PXTwitterViewController::panel()
         panel_ = std::make_unique<SignInPanel>(QStringLiteral("Sign in to Twitter"),
                                                QStringList{BuildSettings::value(settings::TwitterApiHost)});
         connect(panel_.get(), &SignInPanel::closing, this, &PXTwitterViewController::windowWillClose);
-        connect(panel_->page(), &QWebEnginePage::loadingChanged, this, &PXTwitterViewController::pageLoadingChanged);
+        connect(panel_.get(), &SignInPanel::pageLoaded, this, &PXTwitterViewController::webViewDidFinishLoad);
+        connect(panel_.get(), &SignInPanel::pageFailed, this, &PXTwitterViewController::webViewDidFailLoad);
     }
     return panel_.get();
 }
 
-QWebEngineView* PXTwitterViewController::webView()
+EmbeddedBrowser* PXTwitterViewController::webView()
 {
-    return panel()->webView();
+    return panel()->browser();
 }
 
 void PXTwitterViewController::postUpdate(const QString& text, const QImage& image)
@@ -236,27 +234,7 @@ void PXTwitterViewController::loadAuthorizeUrl()
 bool PXTwitterViewController::isAuthorizationPage(const QUrl& url) const
 {
     return url.scheme() == u"https" && url.path() == u"/oauth/authorize"
-        && SignInWebPage::authorityOf(url) == SignInWebPage::authorityOfHost(BuildSettings::value(settings::TwitterApiHost));
-}
-
-void PXTwitterViewController::pageLoadingChanged(const QWebEngineLoadingInfo& info)
-{
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        if (info.isErrorPage()) {
-            webViewDidFailLoad(info.url(), info.errorString());
-        } else {
-            webViewDidFinishLoad(info.url());
-        }
-        return;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        webViewDidFailLoad(info.url(), info.errorString());
-        return;
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-        // A load that another one replaced, or that was stopped, is no failure.
-        return;
-    }
+        && SignInPanel::authorityOf(url) == SignInPanel::authorityOfHost(BuildSettings::value(settings::TwitterApiHost));
 }
 
 void PXTwitterViewController::webViewDidFinishLoad(const QUrl& url)
@@ -271,8 +249,8 @@ void PXTwitterViewController::webViewDidFinishLoad(const QUrl& url)
     }
     const int generation = signInGeneration_;
     QPointer<PXTwitterViewController> self(this);
-    panel()->page()->toPlainText([self, generation, url](const QString& text) {
-        if (!self || generation != self->signInGeneration_ || !self->signingIn_ || self->panel()->page()->url() != url) {
+    panel()->browser()->toPlainText([self, generation, url](const QString& text) {
+        if (!self || generation != self->signInGeneration_ || !self->signingIn_ || self->panel()->browser()->url() != url) {
             return;
         }
         const QString pin = locateAuthPin(text.toUtf8());
@@ -409,7 +387,7 @@ void PXTwitterViewController::windowWillClose()
     signingIn_ = false;
     ++signInGeneration_;
     if (panel_) {
-        panel_->page()->triggerAction(QWebEnginePage::Stop);
+        panel_->browser()->stop();
     }
     if (delegate_) {
         delegate_->twitterWindowDismissed();
@@ -419,7 +397,7 @@ void PXTwitterViewController::windowWillClose()
 void PXTwitterViewController::closePanel()
 {
     if (panel_) {
-        panel_->page()->triggerAction(QWebEnginePage::Stop);
+        panel_->browser()->stop();
         panel_->close();
     }
 }

@@ -15,11 +15,10 @@
 #include <memory>
 #include <optional>
 
-class QWebEngineLoadingInfo;
-class QWebEngineView;
 
 namespace lumora {
 
+class EmbeddedBrowser;
 class LMError;
 class PXTwitterEngine;
 class PXTwitterTwitpicRequest;
@@ -80,7 +79,7 @@ public:
     const OATokenPin& accessToken() const { return accessToken_; }
     bool windowClosed() const { return windowClosed_; }
     SignInPanel* panel();
-    QWebEngineView* webView();
+    EmbeddedBrowser* webView();
     PXTwitterEngine* twitterEngine() const { return twitterEngine_.get(); }
     PXTwitterTwitpicRequest* twitpicRequest() const { return twitpicRequest_.get(); }
 
@@ -95,7 +94,6 @@ private:
     void requestSucceeded(const QString& connectionIdentifier) override;
     void requestFailed(const QString& connectionIdentifier, const LMError& error) override;
 
-    void pageLoadingChanged(const QWebEngineLoadingInfo& info);
     void webViewDidFinishLoad(const QUrl& url);
     void webViewDidFailLoad(const QUrl& url, const QString& error);
     void windowWillClose();
