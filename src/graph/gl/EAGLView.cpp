@@ -475,6 +475,11 @@ void EAGLView::paintEvent(QPaintEvent* event)
 void EAGLView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A view not on screen yet makes its drawing machinery when it is first shown: resizes reach
+    // hidden views too (a parent drawn into a picture sends them their pending ones).
+    if (!isVisible()) {
+        return;
+    }
     ensurePrepared();
     reshape();
     // A running render loop draws the new size at its next tick; a stopped one would leave
