@@ -6,6 +6,7 @@
 #include "shell/ArtistView.h"
 #include "graph/views/LMGraphView.h"
 #include "shell/common/BaseContentView.h"
+#include "shell/common/EmbeddedBrowserModule.h"
 #include "shell/common/HelpViewController.h"
 #include "sharing/SharingTextView.h"
 #include "sharing/SharingViewController.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOpenGLContext>
+#include <QFile>
 #include <QToolButton>
 
 #include <optional>
@@ -419,6 +422,12 @@ TEST_F(AppDelegate, TheSearchPageComesUpWithoutTheMapsDrawingMachinery)
     EXPECT_FALSE(view->isFramebufferPrepared());
     EXPECT_EQ(view->backgroundImage(), nullptr);
     EXPECT_EQ(map->zoomButtons(), nullptr);
+    // Nor the web engine, nor the OpenGL context it shares.
+    EXPECT_FALSE(lumora::EmbeddedBrowserModule::isLoaded());
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libQt6WebEngine"));
     // The search field's clear button follows the first paint.
     EXPECT_TRUE(lumora::test::waitUntil([&] { return window()->searchField()->isClearButtonEnabled(); }));
 

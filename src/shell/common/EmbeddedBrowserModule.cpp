@@ -8,6 +8,8 @@
 #include <QLibrary>
 #include <QOpenGLContext>
 
+#include <map>
+
 // Qt's own setter of the context every OpenGL context of the process may share with. The web
 // engine needs one before it is loaded; set by the application attribute it would be made at
 // start-up, which is the cost this module exists to avoid.
@@ -23,10 +25,17 @@ struct LoadedModule {
     QString error;
 };
 
+QString& modulePathOverride()
+{
+    static QString path;
+    return path;
+}
+
+// Per path, so that a module a test pointed at does not stand for the program's own.
 LoadedModule& module()
 {
-    static LoadedModule loaded;
-    return loaded;
+    static std::map<QString, LoadedModule> modules;
+    return modules[EmbeddedBrowserModule::modulePath()];
 }
 
 // The context stays for the life of the process, as one made at start-up would.
@@ -92,8 +101,16 @@ bool EmbeddedBrowserModule::isLoaded()
 
 QString EmbeddedBrowserModule::modulePath()
 {
+    if (!modulePathOverride().isEmpty()) {
+        return modulePathOverride();
+    }
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" LUMORA_MODULE_DIR_FROM_PROGRAM "/")
                            + QStringLiteral(LUMORA_WEB_PAGE_MODULE));
+}
+
+void EmbeddedBrowserModule::setModulePathForTesting(const QString& path)
+{
+    modulePathOverride() = path;
 }
 
 QString EmbeddedBrowserModule::loadError()

@@ -24,6 +24,9 @@ public:
     static QString modulePath();
     // Why it could not be loaded, empty while it has not been tried or was loaded.
     static QString loadError();
+
+    // Makes the pages from another module (empty: the program's own again).
+    static void setModulePathForTesting(const QString& path);
 };
 
 } // namespace lumora

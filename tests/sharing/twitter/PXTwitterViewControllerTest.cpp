@@ -5,11 +5,13 @@
 
 #include "local-services/OAuthVerifier.h"
 #include "platform/UserDefaults.h"
+#include "shell/common/EmbeddedBrowserModule.h"
 #include "sharing/SharingFixture.h"
 #include "support/LogCapture.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -300,6 +302,23 @@ TEST_F(TwitterSignIn, AnAuthorisationPageThatDoesNotLoadIsASignInFailure)
     EXPECT_EQ(delegate.failedAuthorization, 1);
     EXPECT_EQ(delegate.reports(), 1);
     EXPECT_EQ(requestsFor("/oauth/access_token"), 0);
+}
+
+// An installation without the web page module: the sign-in ends in one failure, as without a
+// network, instead of a panel that never loads.
+TEST_F(TwitterSignIn, WithoutTheWebEngineTheSignInEndsInOneFailure)
+{
+    QTemporaryDir folder;
+    EmbeddedBrowserModule::setModulePathForTesting(folder.filePath(QStringLiteral("lumora-web-pages.so")));
+    const auto ownModule = qScopeGuard([] { EmbeddedBrowserModule::setModulePathForTesting({}); });
+
+    controller->postUpdate(QStringLiteral("hello"));
+    ASSERT_TRUE(waitForReport());
+    EXPECT_EQ(delegate.failedAuthorization, 1);
+    EXPECT_EQ(delegate.reports(), 1);
+    EXPECT_FALSE(EmbeddedBrowserModule::isLoaded());
+    EXPECT_FALSE(EmbeddedBrowserModule::loadError().isEmpty());
+    EXPECT_EQ(requestsFor("/oauth/authorize"), 0);
 }
 
 // A session bus of its own on which nothing runs and nothing can be started: no secret store.
