@@ -9,20 +9,23 @@
 
 namespace {
 
-// The desktop's part of an installation, as `cmake --install` lays it out under a prefix.
+// Lays out a part of an installation under a prefix, as `cmake --install` does.
+void install(const QTemporaryDir& prefix, const QString& component)
+{
+    ASSERT_TRUE(prefix.isValid());
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(LUMORA_CMAKE_COMMAND),
+        {QStringLiteral("--install"), QStringLiteral(LUMORA_BINARY_DIR), QStringLiteral("--prefix"), prefix.path(),
+            QStringLiteral("--component"), component});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+}
+
+// The desktop's part of an installation.
 class DesktopInstall : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(prefix.isValid());
-        QProcess install;
-        install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(QStringLiteral(LUMORA_CMAKE_COMMAND),
-            {QStringLiteral("--install"), QStringLiteral(LUMORA_BINARY_DIR), QStringLiteral("--prefix"), prefix.path(),
-                QStringLiteral("--component"), QStringLiteral("desktop")});
-        ASSERT_TRUE(install.waitForFinished(60000));
-        ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
-    }
+    void SetUp() override { install(prefix, QStringLiteral("desktop")); }
 
     QString installed(const QString& path) const { return QDir(prefix.path()).filePath(path); }
 
@@ -87,4 +90,16 @@ TEST_F(DesktopInstall, TheEntryOpensLumoraLinksAndNamesItsIcon)
         EXPECT_LT(qAlpha(icon.pixel(0, 0)), 64);
         EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255);
     }
+}
+
+// The program loads its web pages from a module it looks for beside itself (bin/ and
+// lib/lumora-music/), in the build folder and in an installation alike.
+TEST(ProgramInstall, TheWebPageModuleIsInstalledWhereTheProgramLooksForIt)
+{
+    QTemporaryDir prefix;
+    ASSERT_NO_FATAL_FAILURE(install(prefix, QStringLiteral("Unspecified")));
+    const QDir root(prefix.path());
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("bin/lumora-music"))));
+    EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("bin/../lib/lumora-music/lumora-web-pages.so"))));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(LUMORA_BINARY_DIR "/bin/../lib/lumora-music/lumora-web-pages.so")));
 }
