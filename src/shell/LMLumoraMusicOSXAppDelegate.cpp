@@ -155,8 +155,42 @@ LMLumoraMusicOSXAppDelegate* LMLumoraMusicOSXAppDelegate::shared()
 
 QWidget* LMLumoraMusicOSXAppDelegate::contentView() const { return window_ ? window_->contentView() : nullptr; }
 GraphView* LMLumoraMusicOSXAppDelegate::graphView() const { return window_ ? window_->graphView() : nullptr; }
-ArtistView* LMLumoraMusicOSXAppDelegate::artistView() const { return window_ ? window_->artistView() : nullptr; }
+ArtistView* LMLumoraMusicOSXAppDelegate::artistView() const
+{
+    if (!window_) {
+        return nullptr;
+    }
+    const bool made = window_->madeArtistView() != nullptr;
+    ArtistView* page = window_->artistView();
+    if (!made && echoNestAPIController_) {
+        page->setEchoNestAPIController(echoNestAPIController_);
+    }
+    return page;
+}
+
 AlbumView* LMLumoraMusicOSXAppDelegate::albumView() const { return window_ ? window_->albumView() : nullptr; }
+
+namespace {
+
+// Whether a page is made and on screen.
+bool isShown(const QWidget* page)
+{
+    return page && !page->isHidden();
+}
+
+} // namespace
+
+ENArtistPtr LMLumoraMusicOSXAppDelegate::artistOnArtistPage() const
+{
+    const ArtistView* page = window_ ? window_->madeArtistView() : nullptr;
+    return page ? page->artist() : nullptr;
+}
+
+std::shared_ptr<OVAlbum> LMLumoraMusicOSXAppDelegate::albumOnAlbumPage() const
+{
+    const AlbumView* page = window_ ? window_->madeAlbumView() : nullptr;
+    return page ? page->album() : nullptr;
+}
 BaseContentView* LMLumoraMusicOSXAppDelegate::searchView() const { return window_ ? window_->searchView() : nullptr; }
 QLineEdit* LMLumoraMusicOSXAppDelegate::searchField() const { return window_ ? window_->searchField() : nullptr; }
 FavoritesView* LMLumoraMusicOSXAppDelegate::favoritesView() const { return window_ ? window_->favoritesView() : nullptr; }
@@ -201,7 +235,9 @@ void LMLumoraMusicOSXAppDelegate::applicationDidFinishLaunching()
         suggestObserver_ = NotificationCenter::defaultCenter().addObserver(
             ENAPIController::ArtistSuggestRequestFinished, echoNestAPIController_.get(),
             [this](const Notification& n) { echoNestArtistSuggestRequestFinished(n.userInfo); });
-        artistView()->setEchoNestAPIController(echoNestAPIController_);
+        if (ArtistView* page = window_->madeArtistView()) {
+            page->setEchoNestAPIController(echoNestAPIController_);
+        }
         favoritesView()->setEchoNestAPIController(echoNestAPIController_);
         favoritesView()->setSelectionDelegate(this);
     }
@@ -331,8 +367,10 @@ void LMLumoraMusicOSXAppDelegate::watchApplicationState()
 void LMLumoraMusicOSXAppDelegate::showView(QWidget* page)
 {
     setMapAnimating(false);
-    for (QWidget* each : std::initializer_list<QWidget*>{graphView(), artistView(), albumView(), searchView()}) {
-        each->hide();
+    for (QWidget* each : std::initializer_list<QWidget*>{graphView(), window_->madeArtistView(), window_->madeAlbumView(), searchView()}) {
+        if (each) {
+            each->hide();
+        }
     }
     page->show();
     window_->backButton()->setEnabled(canGoBack());
@@ -384,11 +422,11 @@ QWidget* LMLumoraMusicOSXAppDelegate::getCurrentView() const
     if (!graphView()->isHidden()) {
         return graphView();
     }
-    if (!artistView()->isHidden()) {
-        return artistView();
+    if (isShown(window_->madeArtistView())) {
+        return window_->madeArtistView();
     }
-    if (!albumView()->isHidden()) {
-        return albumView();
+    if (isShown(window_->madeAlbumView())) {
+        return window_->madeAlbumView();
     }
     return searchView();
 }
@@ -401,11 +439,11 @@ bool LMLumoraMusicOSXAppDelegate::canGoForward()
         label->setText(QStringLiteral("map"));
         return true;
     }
-    if (!graphView()->isHidden() && artistView()->artist()) {
+    if (!graphView()->isHidden() && artistOnArtistPage()) {
         label->setText(QStringLiteral("artist"));
         return true;
     }
-    if (!artistView()->isHidden() && albumView()->album()) {
+    if (isShown(window_->madeArtistView()) && albumOnAlbumPage()) {
         label->setText(QStringLiteral("album"));
         return true;
     }
@@ -421,11 +459,11 @@ bool LMLumoraMusicOSXAppDelegate::canGoBack()
         label->setText(QStringLiteral("search"));
         return true;
     }
-    if (!artistView()->isHidden()) {
+    if (isShown(window_->madeArtistView())) {
         label->setText(QStringLiteral("map"));
         return true;
     }
-    if (!albumView()->isHidden()) {
+    if (isShown(window_->madeAlbumView())) {
         label->setText(QStringLiteral("artist"));
         return true;
     }
@@ -437,9 +475,9 @@ void LMLumoraMusicOSXAppDelegate::onBack()
 {
     if (!graphView()->isHidden()) {
         showSearchView();
-    } else if (!artistView()->isHidden()) {
+    } else if (isShown(window_->madeArtistView())) {
         showGraphView();
-    } else if (!albumView()->isHidden()) {
+    } else if (isShown(window_->madeAlbumView())) {
         showArtistDetails();
     }
 }
@@ -448,9 +486,9 @@ void LMLumoraMusicOSXAppDelegate::onForward()
 {
     if (!searchView()->isHidden() && graphView()->artist()) {
         showGraphView();
-    } else if (!graphView()->isHidden() && artistView()->artist()) {
+    } else if (!graphView()->isHidden() && artistOnArtistPage()) {
         showArtistDetails();
-    } else if (!artistView()->isHidden() && albumView()->album()) {
+    } else if (isShown(window_->madeArtistView()) && albumOnAlbumPage()) {
         showAlbumDetails();
     }
 }
@@ -550,9 +588,9 @@ void LMLumoraMusicOSXAppDelegate::onHelp(QObject* sender)
         helpViewController_->showSearchHelpFromSender(anchor);
     } else if (!graphView()->isHidden()) {
         helpViewController_->showGraphHelpFromSender(anchor);
-    } else if (!artistView()->isHidden()) {
+    } else if (isShown(window_->madeArtistView())) {
         helpViewController_->showArtistHelpFromSender(anchor);
-    } else if (!albumView()->isHidden()) {
+    } else if (isShown(window_->madeAlbumView())) {
         helpViewController_->showAlbumHelpFromSender(anchor);
     }
 }
@@ -719,13 +757,17 @@ void LMLumoraMusicOSXAppDelegate::onFavoriteArtistSelected(const ENArtistPtr& ar
             artistView()->setArtist(artist);
             showArtistDetails();
         } else {
-            artistView()->setArtist(nullptr);
+            if (ArtistView* shownBefore = window_->madeArtistView()) {
+                shownBefore->setArtist(nullptr);
+            }
             graphView()->setArtist(artist);
             showGraphView();
         }
         lastFavOpenDate_.start();
     } else if (page == searchView()) {
-        artistView()->setArtist(nullptr);
+        if (ArtistView* shownBefore = window_->madeArtistView()) {
+            shownBefore->setArtist(nullptr);
+        }
         graphView()->setArtist(artist);
         showGraphView();
     } else {

@@ -193,6 +193,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the artist and album pages show, null while a page has not been made.
+    ENArtistPtr artistOnArtistPage() const;
+    std::shared_ptr<OVAlbum> albumOnAlbumPage() const;
     // Why the map's render loop is held stopped while its page may be shown; the loop runs
     // again, as it was, once every reason is gone.
     enum MapPause : unsigned {

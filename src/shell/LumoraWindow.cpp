@@ -195,15 +195,36 @@ QWidget* LumoraWindow::buildPageArea()
     searchColumn->addStretch(3);
 
     graphView_ = new GraphView(contentView_);
-    artistView_ = new ArtistView(contentView_);
-    artistView_->setAttribute(Qt::WA_StyledBackground);
-    albumView_ = new AlbumView(contentView_);
-    albumView_->setAttribute(Qt::WA_StyledBackground);
-    for (QWidget* page : std::initializer_list<QWidget*>{searchView_, graphView_, artistView_, albumView_}) {
-        page->setGeometry(contentView_->rect());
-        page->hide();
+    for (QWidget* page : std::initializer_list<QWidget*>{searchView_, graphView_}) {
+        addPage(page);
     }
     return contentView_;
+}
+
+void LumoraWindow::addPage(QWidget* page)
+{
+    page->setGeometry(contentView_->rect());
+    page->hide();
+}
+
+ArtistView* LumoraWindow::artistView()
+{
+    if (!artistView_) {
+        artistView_ = new ArtistView(contentView_);
+        artistView_->setAttribute(Qt::WA_StyledBackground);
+        addPage(artistView_);
+    }
+    return artistView_;
+}
+
+AlbumView* LumoraWindow::albumView()
+{
+    if (!albumView_) {
+        albumView_ = new AlbumView(contentView_);
+        albumView_->setAttribute(Qt::WA_StyledBackground);
+        addPage(albumView_);
+    }
+    return albumView_;
 }
 
 QWidget* LumoraWindow::buildPlayerBar()
@@ -404,7 +425,9 @@ bool LumoraWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == contentView_ && event->type() == QEvent::Resize) {
         for (QWidget* page : std::initializer_list<QWidget*>{searchView_, graphView_, artistView_, albumView_}) {
-            page->setGeometry(contentView_->rect());
+            if (page) {
+                page->setGeometry(contentView_->rect());
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -57,8 +57,12 @@ public:
     QWidget* contentView() const { return contentView_; }
     BaseContentView* searchView() const { return searchView_; }
     GraphView* graphView() const { return graphView_; }
-    ArtistView* artistView() const { return artistView_; }
-    AlbumView* albumView() const { return albumView_; }
+    // The artist and album pages are made the first time they are asked for: the search page
+    // comes up without them. made...() answers null until then.
+    ArtistView* artistView();
+    AlbumView* albumView();
+    ArtistView* madeArtistView() const { return artistView_; }
+    AlbumView* madeAlbumView() const { return albumView_; }
     QLineEdit* searchField() const { return searchField_; }
     FavoritesView* favoritesView() const { return favoritesView_; }
     // The strip's tab bar; the delegate shows it in a window of its own.
@@ -121,6 +125,8 @@ private:
     void finishAfterFirstPaint();
     QWidget* buildTopBar();
     QWidget* buildPageArea();
+    // Covers the whole page area, hidden until shown.
+    void addPage(QWidget* page);
     QWidget* buildPlayerBar();
     QWidget* buildFavoritesStrip();
     void buildMenus();

@@ -422,6 +422,9 @@ TEST_F(AppDelegate, TheSearchPageComesUpWithoutTheMapsDrawingMachinery)
     EXPECT_FALSE(view->isFramebufferPrepared());
     EXPECT_EQ(view->backgroundImage(), nullptr);
     EXPECT_EQ(map->zoomButtons(), nullptr);
+    // Nor the pages of an artist and an album, made when first shown.
+    EXPECT_EQ(window()->madeArtistView(), nullptr);
+    EXPECT_EQ(window()->madeAlbumView(), nullptr);
     // Nor the web engine, nor the OpenGL context it shares.
     EXPECT_FALSE(lumora::EmbeddedBrowserModule::isLoaded());
     EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
