@@ -4,14 +4,20 @@
 //   lumora-music         312.4 ms (median of 10)
 //   bare Qt window       121.0 ms (median of 10)
 //   ratio                2.58
+//   text window          180.2 ms (median of 10)
+//   ratio to it          1.73
+//
+// The text window (lumora-bench-text-window) is the bare window with a tool button, a label and a
+// line edit: Qt's first use of its style, fonts and text input, which no window with text avoids.
 //
 // Runs alternate between the two programs so that a change of machine load hits both alike;
 // one unmeasured run of each warms the file cache first. Every run starts with fresh, empty
 // HOME and XDG folders, as a first launch would. A window counts as mapped when the X server
 // reports its MapNotify on the root window; the window's _NET_WM_PID names its process.
 //
-// Usage: lumora-bench-startup [--runs N] [--app PATH] [--bare PATH]
-// (the programs default to lumora-music and lumora-bench-bare-window beside this one).
+// Usage: lumora-bench-startup [--runs N] [--app PATH] [--bare PATH] [--text PATH]
+// (the programs default to lumora-music, lumora-bench-bare-window and lumora-bench-text-window
+// beside this one).
 
 #include <xcb/xcb.h>
 
@@ -240,6 +246,7 @@ int main(int argc, char** argv)
     int runs = 10;
     std::string app = siblingOf(argv[0], "lumora-music");
     std::string bare = siblingOf(argv[0], "lumora-bench-bare-window");
+    std::string text = siblingOf(argv[0], "lumora-bench-text-window");
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--runs") {
@@ -248,31 +255,38 @@ int main(int argc, char** argv)
             app = argv[i + 1];
         } else if (option == "--bare") {
             bare = argv[i + 1];
+        } else if (option == "--text") {
+            text = argv[i + 1];
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--app PATH] [--bare PATH]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--app PATH] [--bare PATH] [--text PATH]\n", argv[0]);
             return 2;
         }
     }
 
     MapWatcher watcher;
-    if (!launchOnce(watcher, app) || !launchOnce(watcher, bare)) {
+    if (!launchOnce(watcher, app) || !launchOnce(watcher, bare) || !launchOnce(watcher, text)) {
         std::fprintf(stderr, "a warm-up launch mapped no window\n");
         return 1;
     }
     std::vector<double> appTimes;
     std::vector<double> bareTimes;
+    std::vector<double> textTimes;
     for (int i = 0; i < runs; ++i) {
         const std::optional<double> a = launchOnce(watcher, app);
         const std::optional<double> b = launchOnce(watcher, bare);
-        if (!a || !b) {
+        const std::optional<double> t = launchOnce(watcher, text);
+        if (!a || !b || !t) {
             std::fprintf(stderr, "a launch mapped no window within 30 s\n");
             return 1;
         }
         appTimes.push_back(*a);
         bareTimes.push_back(*b);
+        textTimes.push_back(*t);
     }
     printRow("lumora-music", appTimes);
     printRow("bare Qt window", bareTimes);
     std::printf("%-20s %7.2f\n", "ratio", median(appTimes) / median(bareTimes));
+    printRow("text window", textTimes);
+    std::printf("%-20s %7.2f\n", "ratio to it", median(appTimes) / median(textTimes));
     return 0;
 }
