@@ -207,24 +207,25 @@ void LumoraWindow::addPage(QWidget* page)
     page->hide();
 }
 
+template <typename Page>
+Page* LumoraWindow::madeOnFirstUse(Page*& page)
+{
+    if (!page) {
+        page = new Page(contentView_);
+        page->setAttribute(Qt::WA_StyledBackground);
+        addPage(page);
+    }
+    return page;
+}
+
 ArtistView* LumoraWindow::artistView()
 {
-    if (!artistView_) {
-        artistView_ = new ArtistView(contentView_);
-        artistView_->setAttribute(Qt::WA_StyledBackground);
-        addPage(artistView_);
-    }
-    return artistView_;
+    return madeOnFirstUse(artistView_);
 }
 
 AlbumView* LumoraWindow::albumView()
 {
-    if (!albumView_) {
-        albumView_ = new AlbumView(contentView_);
-        albumView_->setAttribute(Qt::WA_StyledBackground);
-        addPage(albumView_);
-    }
-    return albumView_;
+    return madeOnFirstUse(albumView_);
 }
 
 QWidget* LumoraWindow::buildPlayerBar()

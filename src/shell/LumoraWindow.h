@@ -127,6 +127,8 @@ private:
     QWidget* buildPageArea();
     // Covers the whole page area, hidden until shown.
     void addPage(QWidget* page);
+    template <typename Page>
+    Page* madeOnFirstUse(Page*& page);
     QWidget* buildPlayerBar();
     QWidget* buildFavoritesStrip();
     void buildMenus();
