@@ -1,5 +1,5 @@
 // What the program has loaded by the time its first window is on screen, read from the real
-// program's memory map: the search page needs neither the web engine nor an OpenGL driver.
+// program's memory map: the search page needs neither the web engine nor an OpenGL context.
 
 #include "support/Wait.h"
 
@@ -35,7 +35,7 @@ QStringList mappedLibraries(qint64 pid)
 
 } // namespace
 
-TEST(ProgramStart, TheFirstWindowComesUpWithoutTheWebEngineOrAnOpenGLDriver)
+TEST(ProgramStart, TheFirstWindowComesUpWithoutTheWebEngineOrAnOpenGLContext)
 {
     QTemporaryDir home;
     QTemporaryDir runtime;
@@ -68,8 +68,8 @@ TEST(ProgramStart, TheFirstWindowComesUpWithoutTheWebEngineOrAnOpenGLDriver)
 
     for (const QString& library : libraries) {
         EXPECT_FALSE(library.contains(QStringLiteral("libQt6WebEngine"))) << library.toStdString();
-        // Mesa's drivers, loaded with the first OpenGL context.
-        EXPECT_FALSE(library.contains(QStringLiteral("_dri.so")) || library.contains(QStringLiteral("libLLVM")))
-            << library.toStdString();
+        // Qt's OpenGL plugin for X, loaded with the first OpenGL context (and the driver with it;
+        // the driver alone proves nothing: leak-checked builds keep it loaded from the start).
+        EXPECT_FALSE(library.contains(QStringLiteral("xcbglintegrations"))) << library.toStdString();
     }
 }
