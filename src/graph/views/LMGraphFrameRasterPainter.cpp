@@ -1,6 +1,7 @@
 #include "graph/views/LMGraphFrameRasterPainter.h"
 
 #include "graph/gl/GLDrawing.h"
+#include "graph/layout/LMWorkerPool.h"
 #include "graph/views/LMGraphFrame.h"
 
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace lumora {
@@ -20,6 +22,11 @@ namespace {
 
 constexpr float kRingGrey = 0.2f;
 constexpr int kRingSegments = 96;
+// Rows one task draws: thin enough that the threads share a frame evenly, thick enough that
+// each band's pass over the draw list costs little.
+constexpr int kRowsPerBand = 32;
+// More threads than this wait on the memory more than they draw.
+constexpr int kMaxThreads = 4;
 
 // The sprite's picture as OpenGL blends its premultiplied texels with (source alpha, one minus
 // source alpha): each colour is multiplied by its alpha once more, so that drawing the result
@@ -52,8 +59,8 @@ int pixelsAcross(float lineWidth)
 // A colour with its alpha, premultiplied (one 32-bit pixel), and what source-over keeps of the
 // pixel under it.
 struct Ink {
-    quint32 pixel;
-    quint32 keep;
+    quint32 pixel = 0;
+    quint32 keep = 255;
 };
 
 Ink inkOf(const QColor& color, double alpha)
@@ -81,6 +88,25 @@ inline void blend(QRgb& pixel, const Ink& ink)
     pixel = ink.pixel + byteMultiply(pixel, ink.keep);
 }
 
+// The target's pixels, shared by the bands (QImage's own accessors may detach, which is no
+// business of several threads at once).
+struct Canvas {
+    uchar* bits = nullptr;
+    qsizetype stride = 0;
+    int width = 0;
+    int height = 0;
+
+    QRgb* row(int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
+};
+
+// The rows [first, end) of one band.
+struct Rows {
+    int first = 0;
+    int end = 0;
+
+    bool meets(int top, int bottom) const { return bottom >= first && top < end; }
+};
+
 // A line of the given width from a to b (view pixels), as OpenGL rasterises it without
 // antialiasing: every pixel whose centre lies along the major axis between the ends (the last
 // one left out) gets the pixels across the minor axis whose centres lie within half the width.
@@ -88,69 +114,156 @@ inline void blend(QRgb& pixel, const Ink& ink)
 // wide line under a thin opaque one of the same colour, and drawing all wide lines before all
 // thin ones gives the same pixels. (QPainter's own line drawing hands long lines to worker
 // threads, which costs more than the line on a busy machine.)
-void drawLine(QImage& image, QPointF a, QPointF b, int width, const Ink& ink, int coreWidth = 0,
-              const Ink& coreInk = Ink{0, 255})
+//
+// Set up once a frame; each band walks only the part that may fall in its rows, from the same
+// fixed-point start, so that the pixels do not depend on where the bands are cut.
+struct LineWalk {
+    bool xMajor = true;
+    // The pixels along the major axis.
+    int first = 0;
+    int last = -1;
+    // Where the band and the core start across the minor axis at `first`, in 16.16 fixed
+    // point (a band's first pixel is the ceiling), and how much that moves a pixel.
+    int64_t band = 0;
+    int64_t core = 0;
+    int64_t step = 0;
+    int width = 1;
+    int coreWidth = 0;
+    Ink ink;
+    Ink coreInk;
+    // The rows it may touch.
+    int top = 0;
+    int bottom = -1;
+};
+
+constexpr double kFixedOne = 65536.0;
+
+inline int fixedCeiling(int64_t fixed)
 {
-    const bool xMajor = std::fabs(b.x() - a.x()) >= std::fabs(b.y() - a.y());
-    double major0 = xMajor ? a.x() : a.y();
-    double major1 = xMajor ? b.x() : b.y();
-    double minor0 = xMajor ? a.y() : a.x();
-    double minor1 = xMajor ? b.y() : b.x();
+    return static_cast<int>((fixed + 0xffff) >> 16);
+}
+
+LineWalk walkOf(const Canvas& canvas, QPointF a, QPointF b, int width, const Ink& ink, int coreWidth = 0,
+                const Ink& coreInk = Ink{})
+{
+    LineWalk walk;
+    walk.xMajor = std::fabs(b.x() - a.x()) >= std::fabs(b.y() - a.y());
+    walk.width = width;
+    walk.coreWidth = coreWidth;
+    walk.ink = ink;
+    walk.coreInk = coreInk;
+    double major0 = walk.xMajor ? a.x() : a.y();
+    double major1 = walk.xMajor ? b.x() : b.y();
+    double minor0 = walk.xMajor ? a.y() : a.x();
+    double minor1 = walk.xMajor ? b.y() : b.x();
     if (major1 < major0) {
         std::swap(major0, major1);
         std::swap(minor0, minor1);
     }
-    const int majorExtent = xMajor ? image.width() : image.height();
-    const int minorExtent = xMajor ? image.height() : image.width();
+    const int majorExtent = walk.xMajor ? canvas.width : canvas.height;
+    const int minorExtent = walk.xMajor ? canvas.height : canvas.width;
     const double length = major1 - major0;
     const double slope = length > 0 ? (minor1 - minor0) / length : 0.0;
     // Pixels whose centres i + 0.5 lie in [major0, major1).
-    const int first = std::max(0, static_cast<int>(std::ceil(major0 - 0.5)));
-    const int last = std::min(majorExtent - 1, static_cast<int>(std::ceil(major1 - 0.5)) - 1);
+    walk.first = std::max(0, static_cast<int>(std::ceil(major0 - 0.5)));
+    walk.last = std::min(majorExtent - 1, static_cast<int>(std::ceil(major1 - 0.5)) - 1);
+    if (walk.first > walk.last) {
+        return walk;
+    }
+    const double minorAtFirst = minor0 + (walk.first + 0.5 - major0) * slope;
+    walk.band = std::llround((minorAtFirst - width / 2.0 - 0.5) * kFixedOne);
+    walk.core = std::llround((minorAtFirst - coreWidth / 2.0 - 0.5) * kFixedOne);
+    walk.step = std::llround(slope * kFixedOne);
+    if (!walk.xMajor) {
+        walk.top = walk.first;
+        walk.bottom = walk.last;
+        return walk;
+    }
+    // The minor extent is linear along the walk: its ends bound it.
+    const int64_t run = int64_t(walk.last - walk.first) * walk.step;
+    int top = minorExtent;
+    int bottom = -1;
+    for (const int64_t offset : {int64_t(0), run}) {
+        const int bandStart = fixedCeiling(walk.band + offset);
+        const int coreStart = fixedCeiling(walk.core + offset);
+        top = std::min(top, coreWidth > 0 ? std::min(bandStart, coreStart) : bandStart);
+        bottom = std::max(bottom, std::max(bandStart + width, coreStart + coreWidth) - 1);
+    }
+    walk.top = std::max(0, top);
+    walk.bottom = std::min(minorExtent - 1, bottom);
+    return walk;
+}
+
+void drawWalk(const Canvas& canvas, const LineWalk& walk, Rows rows)
+{
+    if (!rows.meets(walk.top, walk.bottom)) {
+        return;
+    }
+    int first = walk.first;
+    int last = walk.last;
+    int minorLow = 0;
+    int minorHigh = (walk.xMajor ? canvas.height : canvas.width) - 1;
+    if (walk.xMajor) {
+        minorLow = std::max(minorLow, rows.first);
+        minorHigh = std::min(minorHigh, rows.end - 1);
+        if (walk.step != 0) {
+            // Only the columns where the line may cross these rows; a pixel stands at most
+            // `reach` rows from where its band starts.
+            const int reach = std::max(walk.width, walk.coreWidth) + 3;
+            double from = first + ((rows.first - reach) * kFixedOne - double(walk.band)) / double(walk.step);
+            double to = first + ((rows.end + reach) * kFixedOne - double(walk.band)) / double(walk.step);
+            if (from > to) {
+                std::swap(from, to);
+            }
+            from = std::clamp(std::floor(from) - 1, double(first), double(last) + 1);
+            to = std::clamp(std::ceil(to) + 1, double(first) - 1, double(last));
+            first = static_cast<int>(from);
+            last = static_cast<int>(to);
+        }
+    } else {
+        first = std::max(first, rows.first);
+        last = std::min(last, rows.end - 1);
+    }
     if (first > last) {
         return;
     }
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const qsizetype majorStep = xMajor ? qsizetype(sizeof(QRgb)) : stride;
-    const qsizetype minorStep = xMajor ? stride : qsizetype(sizeof(QRgb));
-    // The minor coordinate where each band starts, in 16.16 fixed point; the band's first
-    // pixel is the ceiling of (minor - width / 2 - 0.5).
-    constexpr double kOne = 65536.0;
-    const double minorAtFirst = minor0 + (first + 0.5 - major0) * slope;
-    int64_t band = std::llround((minorAtFirst - width / 2.0 - 0.5) * kOne);
-    int64_t core = std::llround((minorAtFirst - coreWidth / 2.0 - 0.5) * kOne);
-    const int64_t step = std::llround(slope * kOne);
-    const bool opaqueCore = coreInk.keep == 0;
-    for (int i = first; i <= last; ++i, band += step, core += step) {
-        const int bandStart = static_cast<int>((band + 0xffff) >> 16);
-        const int coreStart = static_cast<int>((core + 0xffff) >> 16);
-        const int from = std::max(0, coreWidth > 0 ? std::min(bandStart, coreStart) : bandStart);
-        const int to = std::min(minorExtent - 1, std::max(bandStart + width, coreStart + coreWidth) - 1);
-        uchar* p = bits + i * majorStep + from * minorStep;
+    const qsizetype majorStep = walk.xMajor ? qsizetype(sizeof(QRgb)) : canvas.stride;
+    const qsizetype minorStep = walk.xMajor ? canvas.stride : qsizetype(sizeof(QRgb));
+    const int width = walk.width;
+    const int coreWidth = walk.coreWidth;
+    const bool opaqueCore = walk.coreInk.keep == 0;
+    int64_t band = walk.band + int64_t(first - walk.first) * walk.step;
+    int64_t core = walk.core + int64_t(first - walk.first) * walk.step;
+    for (int i = first; i <= last; ++i, band += walk.step, core += walk.step) {
+        const int bandStart = fixedCeiling(band);
+        const int coreStart = fixedCeiling(core);
+        const int from = std::max(minorLow, coreWidth > 0 ? std::min(bandStart, coreStart) : bandStart);
+        const int to = std::min(minorHigh, std::max(bandStart + width, coreStart + coreWidth) - 1);
+        uchar* p = canvas.bits + i * majorStep + from * minorStep;
         for (int j = from; j <= to; ++j, p += minorStep) {
             QRgb& pixel = *reinterpret_cast<QRgb*>(p);
             const bool inCore = j >= coreStart && j < coreStart + coreWidth;
             if (inCore && opaqueCore) {
-                pixel = coreInk.pixel;
+                pixel = walk.coreInk.pixel;
                 continue;
             }
             if (j >= bandStart && j < bandStart + width) {
-                blend(pixel, ink);
+                blend(pixel, walk.ink);
             }
             if (inCore) {
-                blend(pixel, coreInk);
+                blend(pixel, walk.coreInk);
             }
         }
     }
 }
 
-// Draws a premultiplied sprite over the target with its top-left pixel at `at` (source over),
-// four pixels at a time. QPainter does the same blend but costs a few microseconds a call in
-// its set-up, which a thousand sprites a frame feel.
-void blitOver(QImage& target, QPoint at, const QImage& sprite)
+// Draws a premultiplied sprite over the canvas with its top-left pixel at `at` (source over),
+// within the rows, four pixels at a time. QPainter does the same blend but costs a few
+// microseconds a call in its set-up, which a thousand sprites a frame feel.
+void blitOver(const Canvas& canvas, Rows rows, QPoint at, const QImage& sprite)
 {
-    const QRect area = QRect(at, sprite.size()).intersected(target.rect());
+    const QRect area =
+        QRect(at, sprite.size()).intersected(QRect(0, rows.first, canvas.width, rows.end - rows.first));
     if (area.isEmpty()) {
         return;
     }
@@ -163,7 +276,7 @@ void blitOver(QImage& target, QPoint at, const QImage& sprite)
 #endif
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const QRgb* src = reinterpret_cast<const QRgb*>(sprite.constScanLine(y - at.y())) + (area.left() - at.x());
-        QRgb* dst = reinterpret_cast<QRgb*>(target.scanLine(y)) + area.left();
+        QRgb* dst = canvas.row(y) + area.left();
         int x = 0;
 #if defined(__SSE2__)
         for (; x + 4 <= width; x += 4) {
@@ -202,11 +315,11 @@ void blitOver(QImage& target, QPoint at, const QImage& sprite)
 }
 
 // The outline of a rectangle in view pixels, lines of the given width, as a line loop.
-void strokeRect(QImage& image, const QRectF& r, int width, const Ink& ink)
+void addRectOutline(std::vector<LineWalk>& walks, const Canvas& canvas, const QRectF& r, int width, const Ink& ink)
 {
     const QPointF corners[] = {r.topLeft(), r.bottomLeft(), r.bottomRight(), r.topRight()};
     for (int i = 0; i < 4; ++i) {
-        drawLine(image, corners[i], corners[(i + 1) % 4], width, ink);
+        walks.push_back(walkOf(canvas, corners[i], corners[(i + 1) % 4], width, ink));
     }
 }
 
@@ -235,7 +348,20 @@ QPainterPath ringPath(const LMGraphFrame& frame, const LMGraphFrame::Ring& ring,
     return path;
 }
 
-void drawRing(QPainter& painter, const LMGraphFrame& frame, const LMGraphFrame::Ring& ring)
+// The rows a ring may touch: its box, the widest band (one and a half units) and the pixel
+// lines around it.
+void ringRows(const LMGraphFrame& frame, const LMGraphFrame::Ring& ring, int& top, int& bottom)
+{
+    const double reach = 2.0 * frame.zoomScale + 3.0;
+    top = static_cast<int>(std::floor(frame.toView(QPointF(0, ring.centerY - ring.radiusY)).y() - reach));
+    bottom = static_cast<int>(std::ceil(frame.toView(QPointF(0, ring.centerY + ring.radiusY)).y() + reach));
+}
+
+// Draws one ring within the band: QPainter fills the bands of the round shapes (clipped to the
+// band's rows, which leaves every pixel inside them as it would be), the rectangle is a line
+// loop like the edges.
+void drawRing(QPainter& painter, const Canvas& canvas, Rows rows, const LMGraphFrame& frame,
+              const LMGraphFrame::Ring& ring)
 {
     switch (ring.shape) {
     case LMGraphNodeShapeEllipse:
@@ -247,7 +373,11 @@ void drawRing(QPainter& painter, const LMGraphFrame& frame, const LMGraphFrame::
     case LMGraphNodeShapeRectangle: {
         const QPointF a = frame.toView(QPointF(ring.centerX - ring.radiusX, ring.centerY - ring.radiusY));
         const QPointF b = frame.toView(QPointF(ring.centerX + ring.radiusX, ring.centerY + ring.radiusY));
-        strokeRect(*static_cast<QImage*>(painter.device()), QRectF(a, b), 2, inkOf(ringColor(1.0f), ring.alpha));
+        std::vector<LineWalk> outline;
+        addRectOutline(outline, canvas, QRectF(a, b), 2, inkOf(ringColor(1.0f), ring.alpha));
+        for (const LineWalk& walk : outline) {
+            drawWalk(canvas, walk, rows);
+        }
         break;
     }
     case LMGraphNodeShapeRoundedRectangle: {
@@ -269,38 +399,143 @@ void drawRing(QPainter& painter, const LMGraphFrame& frame, const LMGraphFrame::
     }
 }
 
+// A QPainter on the canvas that draws within one band's rows, made when the band first needs
+// one (most bands of most frames have no ring).
+class BandPainter {
+public:
+    BandPainter(const Canvas& canvas, Rows rows) : canvas_(canvas), rows_(rows) {}
+
+    QPainter& painter()
+    {
+        if (!painter_) {
+            // An image of its own over the same pixels: one painter per image at a time.
+            image_ = QImage(canvas_.bits, canvas_.width, canvas_.height, canvas_.stride,
+                            QImage::Format_ARGB32_Premultiplied);
+            painter_ = std::make_unique<QPainter>(&image_);
+            painter_->setClipRect(QRect(0, rows_.first, canvas_.width, rows_.end - rows_.first));
+        }
+        return *painter_;
+    }
+
+private:
+    Canvas canvas_;
+    Rows rows_;
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+};
+
 } // namespace
+
+// What a frame draws, in drawing order, as the bands walk it.
+struct LMGraphFrameRasterPainter::DrawList {
+    struct Blit {
+        const QImage* image = nullptr;
+        QPoint at;
+        // A body's pulse ring, drawn over it.
+        const LMGraphFrame::Ring* ring = nullptr;
+        int ringTop = 0;
+        int ringBottom = -1;
+    };
+
+    Canvas canvas;
+    quint32 cleared = 0;
+    // Whether the background covers every pixel as it is (the clear is then left out).
+    bool backgroundCovers = false;
+    bool backgroundOpaque = false;
+    std::vector<LineWalk> outlines;
+    std::vector<LineWalk> edges;
+    std::vector<Blit> bodies;
+    std::vector<Blit> labels;
+
+    void clear()
+    {
+        outlines.clear();
+        edges.clear();
+        bodies.clear();
+        labels.clear();
+    }
+};
+
+LMGraphFrameRasterPainter::LMGraphFrameRasterPainter(int threads, int rowsPerBand)
+    : rowsPerBand_(rowsPerBand > 0 ? rowsPerBand : kRowsPerBand), list_(std::make_unique<DrawList>())
+{
+    if (threads <= 0) {
+        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    }
+    if (threads > 1) {
+        pool_ = std::make_unique<LMWorkerPool>(threads);
+    }
+}
+
+LMGraphFrameRasterPainter::~LMGraphFrameRasterPainter() = default;
 
 void LMGraphFrameRasterPainter::paint(const LMGraphFrame& frame, QImage& target)
 {
     collect();
+    prepareBackground(frame);
+    DrawList& list = *list_;
+    list.clear();
+    list.canvas = Canvas{target.bits(), target.bytesPerLine(), target.width(), target.height()};
     QColor clear = frame.clearColor.isValid() ? frame.clearColor.toRgb() : QColor(0, 0, 0, 0);
     if (frame.opaque) {
         clear.setAlpha(255);
     }
-    const QRgb cleared = qPremultiply(clear.rgba());
-    for (int y = 0; y < target.height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(target.scanLine(y));
-        std::fill(row, row + target.width(), cleared);
+    list.cleared = qPremultiply(clear.rgba());
+    list.backgroundOpaque = !background_.isNull() && backgroundOpaque_ && frame.opaque;
+    list.backgroundCovers = list.backgroundOpaque && background_.size() == target.size();
+    prepareDrawList(frame);
+
+    const Canvas& canvas = list.canvas;
+    const auto drawBand = [this, &frame, &list, &canvas](int band) {
+        const Rows rows{band * rowsPerBand_, std::min(canvas.height, (band + 1) * rowsPerBand_)};
+        if (!list.backgroundCovers) {
+            for (int y = rows.first; y < rows.end; ++y) {
+                std::fill(canvas.row(y), canvas.row(y) + canvas.width, list.cleared);
+            }
+        }
+        if (!background_.isNull()) {
+            for (int y = rows.first; y < std::min(rows.end, background_.height()); ++y) {
+                const auto* source = reinterpret_cast<const QRgb*>(background_.constScanLine(y));
+                if (list.backgroundOpaque) {
+                    std::copy(source, source + std::min(canvas.width, background_.width()), canvas.row(y));
+                }
+            }
+            if (!list.backgroundOpaque) {
+                blitOver(canvas, rows, QPoint(0, 0), background_);
+            }
+        }
+        for (const LineWalk& walk : list.outlines) {
+            drawWalk(canvas, walk, rows);
+        }
+        for (const LineWalk& walk : list.edges) {
+            drawWalk(canvas, walk, rows);
+        }
+        BandPainter painter(canvas, rows);
+        for (const DrawList::Blit& body : list.bodies) {
+            if (body.image && rows.meets(body.at.y(), body.at.y() + body.image->height() - 1)) {
+                blitOver(canvas, rows, body.at, *body.image);
+            }
+            if (body.ring && rows.meets(body.ringTop, body.ringBottom)) {
+                drawRing(painter.painter(), canvas, rows, frame, *body.ring);
+            }
+        }
+        for (const DrawList::Blit& label : list.labels) {
+            if (rows.meets(label.at.y(), label.at.y() + label.image->height() - 1)) {
+                blitOver(canvas, rows, label.at, *label.image);
+            }
+        }
+    };
+    const int bands = (canvas.height + rowsPerBand_ - 1) / rowsPerBand_;
+    if (pool_) {
+        pool_->run(bands, drawBand);
+    } else {
+        for (int band = 0; band < bands; ++band) {
+            drawBand(band);
+        }
     }
-    QPainter painter(&target);
-    drawBackground(painter, frame);
-    if (frame.debug) {
-        strokeRect(target, QRectF(1, 1, frame.size.width() - 2, frame.size.height() - 2), 2, inkOf(Qt::red, 1.0));
-    }
-    if (!frame.hasGraph) {
-        return;
-    }
-    if (frame.debug) {
-        const QRectF f = frame.contentFrame;
-        strokeRect(target, QRectF(frame.toView(f.topLeft()), frame.toView(f.bottomRight())), 1, inkOf(Qt::green, 1.0));
-    }
-    drawEdges(target, frame);
-    drawBodies(painter, frame);
-    drawLabels(painter, frame);
 }
 
-void LMGraphFrameRasterPainter::drawBackground(QPainter& painter, const LMGraphFrame& frame)
+void LMGraphFrameRasterPainter::prepareBackground(const LMGraphFrame& frame)
 {
     if (!frame.background) {
         backgroundSprite_.reset();
@@ -325,65 +560,74 @@ void LMGraphFrameRasterPainter::drawBackground(QPainter& painter, const LMGraphF
         backgroundSize_ = frame.size;
         backgroundOpaque_ = !picture.hasAlphaChannel();
     }
-    painter.setCompositionMode(backgroundOpaque_ && frame.opaque ? QPainter::CompositionMode_Source
-                                                                 : QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPoint(0, 0), background_);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void LMGraphFrameRasterPainter::drawEdges(QImage& target, const LMGraphFrame& frame)
+void LMGraphFrameRasterPainter::prepareDrawList(const LMGraphFrame& frame)
 {
-    const std::vector<float>& v = frame.edgeVertices;
-    if (v.empty()) {
+    DrawList& list = *list_;
+    const Canvas& canvas = list.canvas;
+    if (frame.debug) {
+        addRectOutline(list.outlines, canvas, QRectF(1, 1, frame.size.width() - 2, frame.size.height() - 2), 2,
+                       inkOf(Qt::red, 1.0));
+    }
+    if (!frame.hasGraph) {
         return;
     }
-    // A wide line at 0.8 under a thin one of full strength, the same colour.
-    const float w = frame.edgeLineWidth;
-    const int wide = pixelsAcross(1 + w);
-    const int thin = w > 0 ? pixelsAcross(w) : 0;
-    const Ink wideInk = inkOf(frame.edgeColor, 0.8);
-    const Ink thinInk = inkOf(frame.edgeColor, 1.0);
-    for (size_t i = 0; i + 3 < v.size(); i += 4) {
-        drawLine(target, frame.toView(QPointF(v[i], v[i + 1])), frame.toView(QPointF(v[i + 2], v[i + 3])), wide, wideInk,
-                 thin, thinInk);
+    if (frame.debug) {
+        const QRectF f = frame.contentFrame;
+        addRectOutline(list.outlines, canvas, QRectF(frame.toView(f.topLeft()), frame.toView(f.bottomRight())), 1,
+                       inkOf(Qt::green, 1.0));
     }
-}
-
-void LMGraphFrameRasterPainter::drawBodies(QPainter& painter, const LMGraphFrame& frame)
-{
+    const std::vector<float>& v = frame.edgeVertices;
+    if (!v.empty()) {
+        // A wide line at 0.8 under a thin one of full strength, the same colour.
+        const float w = frame.edgeLineWidth;
+        const int wide = pixelsAcross(1 + w);
+        const int thin = w > 0 ? pixelsAcross(w) : 0;
+        const Ink wideInk = inkOf(frame.edgeColor, 0.8);
+        const Ink thinInk = inkOf(frame.edgeColor, 1.0);
+        list.edges.reserve(v.size() / 4);
+        for (size_t i = 0; i + 3 < v.size(); i += 4) {
+            list.edges.push_back(walkOf(canvas, frame.toView(QPointF(v[i], v[i + 1])),
+                                        frame.toView(QPointF(v[i + 2], v[i + 3])), wide, wideInk, thin, thinInk));
+        }
+    }
+    list.bodies.reserve(frame.bodies.size());
     for (const LMGraphFrame::Body& body : frame.bodies) {
-        if (body.quad) {
-            drawSprite(*static_cast<QImage*>(painter.device()), frame, body.quad->sprite, body.quad->origin);
+        DrawList::Blit blit;
+        if (body.quad && body.quad->sprite) {
+            blit.image = imageFor(frame, body.quad->sprite, body.quad->origin, blit.at);
         }
         if (body.ring) {
-            drawRing(painter, frame, *body.ring);
+            blit.ring = &*body.ring;
+            ringRows(frame, *body.ring, blit.ringTop, blit.ringBottom);
+        }
+        if (blit.image || blit.ring) {
+            list.bodies.push_back(blit);
+        }
+    }
+    list.labels.reserve(frame.labels.size());
+    for (const LMGraphFrame::Quad& label : frame.labels) {
+        if (label.sprite) {
+            DrawList::Blit blit;
+            blit.image = imageFor(frame, label.sprite, label.origin, blit.at);
+            list.labels.push_back(blit);
         }
     }
 }
 
-void LMGraphFrameRasterPainter::drawLabels(QPainter& painter, const LMGraphFrame& frame)
+const QImage* LMGraphFrameRasterPainter::imageFor(const LMGraphFrame& frame, const LMSpritePtr& sprite, QPointF origin,
+                                                  QPoint& pixel)
 {
-    for (const LMGraphFrame::Quad& label : frame.labels) {
-        drawSprite(*static_cast<QImage*>(painter.device()), frame, label.sprite, label.origin);
-    }
-}
-
-void LMGraphFrameRasterPainter::drawSprite(QImage& target, const LMGraphFrame& frame, const LMSpritePtr& sprite,
-                                           QPointF origin)
-{
-    if (!sprite) {
-        return;
-    }
     Entry& entry = entryFor(sprite);
     const QPointF at = frame.toView(origin);
     // The first pixel whose centre lies inside the quad, as OpenGL's rasteriser finds it.
-    const QPoint pixel(static_cast<int>(std::ceil(at.x() - 0.5)), static_cast<int>(std::ceil(at.y() - 0.5)));
+    pixel = QPoint(static_cast<int>(std::ceil(at.x() - 0.5)), static_cast<int>(std::ceil(at.y() - 0.5)));
     const float scale = frame.zoomScale;
     const QSizeF display = sprite->displaySize();
     if (scale == 1.0f && display == sprite->contentSize()) {
         // One texel a pixel: OpenGL takes the nearest texel, which is a plain copy.
-        blitOver(target, pixel, entry.image);
-        return;
+        return &entry.image;
     }
     const double sx = scale * display.width() / std::max(1.0, sprite->contentSize().width());
     const double sy = scale * display.height() / std::max(1.0, sprite->contentSize().height());
@@ -401,7 +645,7 @@ void LMGraphFrameRasterPainter::drawSprite(QImage& target, const LMGraphFrame& f
         scaler.end();
         entry.scale = scale;
     }
-    blitOver(target, pixel, entry.scaled);
+    return &entry.scaled;
 }
 
 LMGraphFrameRasterPainter::Entry& LMGraphFrameRasterPainter::entryFor(const LMSpritePtr& sprite)

@@ -8,11 +8,10 @@
 #include <memory>
 #include <unordered_map>
 
-class QPainter;
-
 namespace lumora {
 
 struct LMGraphFrame;
+class LMWorkerPool;
 
 // Draws graph frames with QPainter into an image, pixel for pixel as LMGraphFrameGLPainter
 // draws them: where OpenGL is a software renderer this is the same picture at a fraction of
@@ -23,9 +22,19 @@ struct LMGraphFrame;
 // pixels across their minor axis, and the background is magnified without filtering.
 //
 // Sprites are converted once and kept while their sprite lives; scaled copies are made once
-// per zoom scale.
+// per zoom scale. A frame is set up once (which sprite goes where, how each line is walked)
+// and then drawn in bands of rows shared among a few threads, as a software OpenGL shares its
+// tiles: every pixel belongs to one band and sees the same operations in the same order, so
+// the picture does not depend on how the rows were shared.
 class LMGraphFrameRasterPainter {
 public:
+    // threads: how many threads draw a frame, the calling one included (0: as many as help on
+    // this processor); rowsPerBand: the rows one task draws (0: the usual).
+    explicit LMGraphFrameRasterPainter(int threads = 0, int rowsPerBand = 0);
+    ~LMGraphFrameRasterPainter();
+    LMGraphFrameRasterPainter(const LMGraphFrameRasterPainter&) = delete;
+    LMGraphFrameRasterPainter& operator=(const LMGraphFrameRasterPainter&) = delete;
+
     // The image must have the frame's size and a 32-bit premultiplied format.
     void paint(const LMGraphFrame& frame, QImage& target);
 
@@ -36,15 +45,19 @@ private:
         float scale = 1.0f;
         QImage scaled;
     };
+    struct DrawList;
 
-    void drawBackground(QPainter& painter, const LMGraphFrame& frame);
-    void drawEdges(QImage& target, const LMGraphFrame& frame);
-    void drawBodies(QPainter& painter, const LMGraphFrame& frame);
-    void drawLabels(QPainter& painter, const LMGraphFrame& frame);
-    void drawSprite(QImage& target, const LMGraphFrame& frame, const LMSpritePtr& sprite, QPointF origin);
+    void prepareBackground(const LMGraphFrame& frame);
+    void prepareDrawList(const LMGraphFrame& frame);
+    // The picture of the sprite as it is blended at the frame's scale, and where its top-left
+    // pixel goes.
+    const QImage* imageFor(const LMGraphFrame& frame, const LMSpritePtr& sprite, QPointF origin, QPoint& pixel);
     Entry& entryFor(const LMSpritePtr& sprite);
     void collect();
 
+    int rowsPerBand_;
+    std::unique_ptr<LMWorkerPool> pool_;
+    std::unique_ptr<DrawList> list_;
     std::unordered_map<const LMSprite*, Entry> images_;
     std::weak_ptr<const LMSprite> backgroundSprite_;
     QSize backgroundSize_;
