@@ -431,6 +431,9 @@ struct LMGraphFrameRasterPainter::DrawList {
     struct Blit {
         const QImage* image = nullptr;
         QPoint at;
+        // The rows of the image (kept here: asking the image costs a visit to its data in
+        // every band).
+        int bottom = -1;
         // A body's pulse ring, drawn over it.
         const LMGraphFrame::Ring* ring = nullptr;
         int ringTop = 0;
@@ -512,7 +515,7 @@ void LMGraphFrameRasterPainter::paint(const LMGraphFrame& frame, QImage& target)
         }
         BandPainter painter(canvas, rows);
         for (const DrawList::Blit& body : list.bodies) {
-            if (body.image && rows.meets(body.at.y(), body.at.y() + body.image->height() - 1)) {
+            if (body.image && rows.meets(body.at.y(), body.bottom)) {
                 blitOver(canvas, rows, body.at, *body.image);
             }
             if (body.ring && rows.meets(body.ringTop, body.ringBottom)) {
@@ -520,7 +523,7 @@ void LMGraphFrameRasterPainter::paint(const LMGraphFrame& frame, QImage& target)
             }
         }
         for (const DrawList::Blit& label : list.labels) {
-            if (rows.meets(label.at.y(), label.at.y() + label.image->height() - 1)) {
+            if (rows.meets(label.at.y(), label.bottom)) {
                 blitOver(canvas, rows, label.at, *label.image);
             }
         }
@@ -597,6 +600,7 @@ void LMGraphFrameRasterPainter::prepareDrawList(const LMGraphFrame& frame)
         DrawList::Blit blit;
         if (body.quad && body.quad->sprite) {
             blit.image = imageFor(frame, body.quad->sprite, body.quad->origin, blit.at);
+            blit.bottom = blit.at.y() + blit.image->height() - 1;
         }
         if (body.ring) {
             blit.ring = &*body.ring;
@@ -611,6 +615,7 @@ void LMGraphFrameRasterPainter::prepareDrawList(const LMGraphFrame& frame)
         if (label.sprite) {
             DrawList::Blit blit;
             blit.image = imageFor(frame, label.sprite, label.origin, blit.at);
+            blit.bottom = blit.at.y() + blit.image->height() - 1;
             list.labels.push_back(blit);
         }
     }
@@ -624,15 +629,14 @@ const QImage* LMGraphFrameRasterPainter::imageFor(const LMGraphFrame& frame, con
     // The first pixel whose centre lies inside the quad, as OpenGL's rasteriser finds it.
     pixel = QPoint(static_cast<int>(std::ceil(at.x() - 0.5)), static_cast<int>(std::ceil(at.y() - 0.5)));
     const float scale = frame.zoomScale;
-    const QSizeF display = sprite->displaySize();
-    if (scale == 1.0f && display == sprite->contentSize()) {
+    if (scale == 1.0f && entry.texelIsUnit) {
         // One texel a pixel: OpenGL takes the nearest texel, which is a plain copy.
         return &entry.image;
     }
-    const double sx = scale * display.width() / std::max(1.0, sprite->contentSize().width());
-    const double sy = scale * display.height() / std::max(1.0, sprite->contentSize().height());
     if (entry.scaled.isNull() || entry.scale != scale) {
         // Filtered as OpenGL filters a minified texture: bilinear, at the pixels' centres.
+        const double sx = scale * entry.unitsPerTexel.width();
+        const double sy = scale * entry.unitsPerTexel.height();
         const QSize size(static_cast<int>(std::ceil(entry.image.width() * sx)),
                          static_cast<int>(std::ceil(entry.image.height() * sy)));
         entry.scaled = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -652,19 +656,32 @@ LMGraphFrameRasterPainter::Entry& LMGraphFrameRasterPainter::entryFor(const LMSp
 {
     auto found = images_.find(sprite.get());
     // An entry of a sprite that went, at an address a new sprite now has, is not this one's.
-    if (found != images_.end() && found->second.sprite.lock() == sprite) {
+    // (Comparing owners asks nothing of the sprite's counts, which every thread holding a
+    // frame keeps changing.)
+    if (found != images_.end() && !found->second.sprite.owner_before(sprite) &&
+        !sprite.owner_before(found->second.sprite)) {
         return found->second;
     }
     const QSizeF content = sprite->contentSize();
+    const QSizeF display = sprite->displaySize();
     Entry entry;
     entry.sprite = sprite;
     entry.image = blendEquivalent(sprite->image(), QSize(static_cast<int>(std::ceil(content.width())),
                                                          static_cast<int>(std::ceil(content.height()))));
+    entry.texelIsUnit = display == content;
+    entry.unitsPerTexel = QSizeF(display.width() / std::max(1.0, content.width()),
+                                 display.height() / std::max(1.0, content.height()));
     return images_[sprite.get()] = std::move(entry);
 }
 
 void LMGraphFrameRasterPainter::collect()
 {
+    // Every so many frames: a pass over every entry costs more than a frame's worth of the
+    // memory of sprites that went meanwhile.
+    if (++framesSinceCollection_ < kFramesBetweenCollections) {
+        return;
+    }
+    framesSinceCollection_ = 0;
     for (auto it = images_.begin(); it != images_.end();) {
         if (it->second.sprite.expired()) {
             it = images_.erase(it);

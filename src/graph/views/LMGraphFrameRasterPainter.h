@@ -42,6 +42,9 @@ private:
     struct Entry {
         std::weak_ptr<const LMSprite> sprite;
         QImage image;
+        // Whether a texel is one unit of the sprite's display size, and the units a texel is.
+        bool texelIsUnit = true;
+        QSizeF unitsPerTexel;
         float scale = 1.0f;
         QImage scaled;
     };
@@ -55,7 +58,10 @@ private:
     Entry& entryFor(const LMSpritePtr& sprite);
     void collect();
 
+    static constexpr int kFramesBetweenCollections = 30;
+
     int rowsPerBand_;
+    int framesSinceCollection_ = kFramesBetweenCollections;
     std::unique_ptr<LMWorkerPool> pool_;
     std::unique_ptr<DrawList> list_;
     std::unordered_map<const LMSprite*, Entry> images_;
