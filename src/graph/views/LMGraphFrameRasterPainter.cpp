@@ -194,6 +194,11 @@ LineWalk walkOf(const Canvas& canvas, QPointF a, QPointF b, int width, const Ink
     return walk;
 }
 
+inline QRgb& pixelAt(uchar* line, int j, qsizetype minorStep)
+{
+    return *reinterpret_cast<QRgb*>(line + j * minorStep);
+}
+
 void drawWalk(const Canvas& canvas, const LineWalk& walk, Rows rows)
 {
     if (!rows.meets(walk.top, walk.bottom)) {
@@ -206,23 +211,23 @@ void drawWalk(const Canvas& canvas, const LineWalk& walk, Rows rows)
     if (walk.xMajor) {
         minorLow = std::max(minorLow, rows.first);
         minorHigh = std::min(minorHigh, rows.end - 1);
-        if (walk.step != 0) {
-            // Only the columns where the line may cross these rows; a pixel stands at most
-            // `reach` rows from where its band starts.
-            const int reach = std::max(walk.width, walk.coreWidth) + 3;
-            double from = first + ((rows.first - reach) * kFixedOne - double(walk.band)) / double(walk.step);
-            double to = first + ((rows.end + reach) * kFixedOne - double(walk.band)) / double(walk.step);
-            if (from > to) {
-                std::swap(from, to);
-            }
-            from = std::clamp(std::floor(from) - 1, double(first), double(last) + 1);
-            to = std::clamp(std::ceil(to) + 1, double(first) - 1, double(last));
-            first = static_cast<int>(from);
-            last = static_cast<int>(to);
-        }
     } else {
         first = std::max(first, rows.first);
         last = std::min(last, rows.end - 1);
+    }
+    if (walk.step != 0 && first <= last) {
+        // Only the steps whose pixels may fall within [minorLow, minorHigh] (the band's rows,
+        // or the frame's columns); a pixel stands at most `reach` from where its band starts.
+        const int reach = std::max(walk.width, walk.coreWidth) + 3;
+        double from = walk.first + ((minorLow - reach) * kFixedOne - double(walk.band)) / double(walk.step);
+        double to = walk.first + ((minorHigh + 1 + reach) * kFixedOne - double(walk.band)) / double(walk.step);
+        if (from > to) {
+            std::swap(from, to);
+        }
+        from = std::clamp(std::floor(from) - 1, double(first), double(last) + 1);
+        to = std::clamp(std::ceil(to) + 1, double(first) - 1, double(last));
+        first = static_cast<int>(from);
+        last = static_cast<int>(to);
     }
     if (first > last) {
         return;
@@ -231,28 +236,39 @@ void drawWalk(const Canvas& canvas, const LineWalk& walk, Rows rows)
     const qsizetype minorStep = walk.xMajor ? canvas.stride : qsizetype(sizeof(QRgb));
     const int width = walk.width;
     const int coreWidth = walk.coreWidth;
-    const bool opaqueCore = walk.coreInk.keep == 0;
-    int64_t band = walk.band + int64_t(first - walk.first) * walk.step;
-    int64_t core = walk.core + int64_t(first - walk.first) * walk.step;
-    for (int i = first; i <= last; ++i, band += walk.step, core += walk.step) {
+    const int64_t step = walk.step;
+    const Ink ink = walk.ink;
+    const Ink coreInk = walk.coreInk;
+    int64_t band = walk.band + int64_t(first - walk.first) * step;
+    int64_t core = walk.core + int64_t(first - walk.first) * step;
+    uchar* line = canvas.bits + first * majorStep;
+    // Each pixel gets the wide line's ink, then the core's; an opaque core is simply stored
+    // over whatever the ink made of the pixel.
+    if (coreInk.keep == 0) {
+        for (int i = first; i <= last; ++i, band += step, core += step, line += majorStep) {
+            const int bandStart = fixedCeiling(band);
+            const int coreStart = fixedCeiling(core);
+            const int bandTo = std::min(minorHigh, bandStart + width - 1);
+            for (int j = std::max(minorLow, bandStart); j <= bandTo; ++j) {
+                blend(pixelAt(line, j, minorStep), ink);
+            }
+            const int coreTo = std::min(minorHigh, coreStart + coreWidth - 1);
+            for (int j = std::max(minorLow, coreStart); j <= coreTo; ++j) {
+                pixelAt(line, j, minorStep) = coreInk.pixel;
+            }
+        }
+        return;
+    }
+    for (int i = first; i <= last; ++i, band += step, core += step, line += majorStep) {
         const int bandStart = fixedCeiling(band);
         const int coreStart = fixedCeiling(core);
-        const int from = std::max(minorLow, coreWidth > 0 ? std::min(bandStart, coreStart) : bandStart);
-        const int to = std::min(minorHigh, std::max(bandStart + width, coreStart + coreWidth) - 1);
-        uchar* p = canvas.bits + i * majorStep + from * minorStep;
-        for (int j = from; j <= to; ++j, p += minorStep) {
-            QRgb& pixel = *reinterpret_cast<QRgb*>(p);
-            const bool inCore = j >= coreStart && j < coreStart + coreWidth;
-            if (inCore && opaqueCore) {
-                pixel = walk.coreInk.pixel;
-                continue;
-            }
-            if (j >= bandStart && j < bandStart + width) {
-                blend(pixel, walk.ink);
-            }
-            if (inCore) {
-                blend(pixel, walk.coreInk);
-            }
+        const int bandTo = std::min(minorHigh, bandStart + width - 1);
+        for (int j = std::max(minorLow, bandStart); j <= bandTo; ++j) {
+            blend(pixelAt(line, j, minorStep), ink);
+        }
+        const int coreTo = std::min(minorHigh, coreStart + coreWidth - 1);
+        for (int j = std::max(minorLow, coreStart); j <= coreTo; ++j) {
+            blend(pixelAt(line, j, minorStep), coreInk);
         }
     }
 }

@@ -50,7 +50,8 @@ LMGraphFrame sceneFrame(float zoom, const LMSpritePtr& background, const std::ve
     frame.zoomScale = zoom;
     frame.contentOffset = QPointF(7.3, -4.6);
     frame.contentFrame = QRectF(10, 12, 380, 300);
-    frame.edgeColor = QColor(90, 90, 90);
+    // Opaque edges have their core stored, translucent ones blended.
+    frame.edgeColor = zoom == 1.0f ? QColor(90, 90, 90) : QColor(90, 90, 90, 150);
     frame.edgeLineWidth = 2.4f;
     const QPointF centre(150 / zoom, 100 / zoom);
     for (int i = 0; i < 40; ++i) {
