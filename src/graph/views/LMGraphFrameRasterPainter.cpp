@@ -611,12 +611,21 @@ void LMGraphFrameRasterPainter::prepareDrawList(const LMGraphFrame& frame)
                                         frame.toView(QPointF(v[i + 2], v[i + 3])), wide, wideInk, thin, thinInk));
         }
     }
+    if (resolvedScale_ != frame.zoomScale) {
+        // Scaled pictures are made anew.
+        bodyPlaces_.clear();
+        labelPlaces_.clear();
+        resolvedScale_ = frame.zoomScale;
+    }
     list.bodies.reserve(frame.bodies.size());
+    bodyPlaces_.next.reserve(frame.bodies.size());
     for (const LMGraphFrame::Body& body : frame.bodies) {
         DrawList::Blit blit;
         if (body.quad && body.quad->sprite) {
-            blit.image = imageFor(frame, body.quad->sprite, body.quad->origin, blit.at);
-            blit.bottom = blit.at.y() + blit.image->height() - 1;
+            const Resolved& resolved = resolve(bodyPlaces_, frame, body.quad->sprite);
+            blit.image = resolved.image;
+            blit.at = pixelOf(frame, body.quad->origin);
+            blit.bottom = blit.at.y() + resolved.height - 1;
         }
         if (body.ring) {
             blit.ring = &*body.ring;
@@ -627,23 +636,68 @@ void LMGraphFrameRasterPainter::prepareDrawList(const LMGraphFrame& frame)
         }
     }
     list.labels.reserve(frame.labels.size());
+    labelPlaces_.next.reserve(frame.labels.size());
     for (const LMGraphFrame::Quad& label : frame.labels) {
         if (label.sprite) {
+            const Resolved& resolved = resolve(labelPlaces_, frame, label.sprite);
             DrawList::Blit blit;
-            blit.image = imageFor(frame, label.sprite, label.origin, blit.at);
-            blit.bottom = blit.at.y() + blit.image->height() - 1;
+            blit.image = resolved.image;
+            blit.at = pixelOf(frame, label.origin);
+            blit.bottom = blit.at.y() + resolved.height - 1;
             list.labels.push_back(blit);
         }
     }
+    bodyPlaces_.turn();
+    labelPlaces_.turn();
 }
 
-const QImage* LMGraphFrameRasterPainter::imageFor(const LMGraphFrame& frame, const LMSpritePtr& sprite, QPointF origin,
-                                                  QPoint& pixel)
+void LMGraphFrameRasterPainter::Places::clear()
+{
+    last.clear();
+    next.clear();
+    cursor = 0;
+}
+
+void LMGraphFrameRasterPainter::Places::turn()
+{
+    std::swap(last, next);
+    next.clear();
+    cursor = 0;
+}
+
+QPoint LMGraphFrameRasterPainter::pixelOf(const LMGraphFrame& frame, QPointF origin)
+{
+    // The first pixel whose centre lies inside the quad, as OpenGL's rasteriser finds it.
+    const QPointF at = frame.toView(origin);
+    return QPoint(static_cast<int>(std::ceil(at.x() - 0.5)), static_cast<int>(std::ceil(at.y() - 0.5)));
+}
+
+const LMGraphFrameRasterPainter::Resolved& LMGraphFrameRasterPainter::resolve(Places& places, const LMGraphFrame& frame,
+                                                                                const LMSpritePtr& sprite)
+{
+    // A frame shows its sprites in the order the last one did, give or take the nodes that
+    // came into view or left it: looking a few places ahead of the last one found costs less
+    // than finding the entry again. Owners are compared, and what is found moved on, so that
+    // no sprite's counts change (every thread holding a frame changes them).
+    constexpr size_t kLookAhead = 8;
+    const size_t end = std::min(places.last.size(), places.cursor + kLookAhead);
+    for (size_t j = places.cursor; j < end; ++j) {
+        Resolved& candidate = places.last[j];
+        if (candidate.image && !candidate.sprite.owner_before(sprite) && !sprite.owner_before(candidate.sprite)) {
+            places.cursor = j + 1;
+            places.next.push_back(std::move(candidate));
+            candidate.image = nullptr;
+            return places.next.back();
+        }
+    }
+    const QImage* image = imageFor(frame, sprite);
+    places.next.push_back({sprite, image, image->height()});
+    return places.next.back();
+}
+
+const QImage* LMGraphFrameRasterPainter::imageFor(const LMGraphFrame& frame, const LMSpritePtr& sprite)
 {
     Entry& entry = entryFor(sprite);
-    const QPointF at = frame.toView(origin);
-    // The first pixel whose centre lies inside the quad, as OpenGL's rasteriser finds it.
-    pixel = QPoint(static_cast<int>(std::ceil(at.x() - 0.5)), static_cast<int>(std::ceil(at.y() - 0.5)));
     const float scale = frame.zoomScale;
     if (scale == 1.0f && entry.texelIsUnit) {
         // One texel a pixel: OpenGL takes the nearest texel, which is a plain copy.
@@ -698,6 +752,9 @@ void LMGraphFrameRasterPainter::collect()
         return;
     }
     framesSinceCollection_ = 0;
+    // They may point into entries about to go (and they keep sprites that went).
+    bodyPlaces_.clear();
+    labelPlaces_.clear();
     for (auto it = images_.begin(); it != images_.end();) {
         if (it->second.sprite.expired()) {
             it = images_.erase(it);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace lumora {
 
@@ -49,12 +50,30 @@ private:
         QImage scaled;
     };
     struct DrawList;
+    // A sprite's picture as a frame shows it.
+    struct Resolved {
+        std::weak_ptr<const LMSprite> sprite;
+        const QImage* image = nullptr;
+        int height = 0;
+    };
+    // The pictures of the bodies (or the labels) of the last frame and of this one, in order.
+    struct Places {
+        std::vector<Resolved> last;
+        std::vector<Resolved> next;
+        size_t cursor = 0;
+
+        void clear();
+        // This frame's become the last.
+        void turn();
+    };
 
     void prepareBackground(const LMGraphFrame& frame);
     void prepareDrawList(const LMGraphFrame& frame);
-    // The picture of the sprite as it is blended at the frame's scale, and where its top-left
-    // pixel goes.
-    const QImage* imageFor(const LMGraphFrame& frame, const LMSpritePtr& sprite, QPointF origin, QPoint& pixel);
+    const Resolved& resolve(Places& places, const LMGraphFrame& frame, const LMSpritePtr& sprite);
+    // The picture of the sprite as it is blended at the frame's scale.
+    const QImage* imageFor(const LMGraphFrame& frame, const LMSpritePtr& sprite);
+    // Where the top-left pixel of a quad goes.
+    static QPoint pixelOf(const LMGraphFrame& frame, QPointF origin);
     Entry& entryFor(const LMSpritePtr& sprite);
     void collect();
 
@@ -65,6 +84,9 @@ private:
     std::unique_ptr<LMWorkerPool> pool_;
     std::unique_ptr<DrawList> list_;
     std::unordered_map<const LMSprite*, Entry> images_;
+    Places bodyPlaces_;
+    Places labelPlaces_;
+    float resolvedScale_ = 0;
     std::weak_ptr<const LMSprite> backgroundSprite_;
     QSize backgroundSize_;
     QImage background_;

@@ -39,7 +39,8 @@ LMSpritePtr backgroundSprite(bool opaque)
 
 // A map whose lines run at every angle across the frame and off it, whose bodies, rings and
 // labels straddle any cut between rows, over a background or none.
-LMGraphFrame sceneFrame(float zoom, const LMSpritePtr& background, const std::vector<LMSpritePtr>& sprites)
+LMGraphFrame sceneFrame(float zoom, const LMSpritePtr& background, const std::vector<LMSpritePtr>& sprites,
+                        size_t turn = 0)
 {
     LMGraphFrame frame;
     frame.size = QSize(301, 203);
@@ -71,12 +72,12 @@ LMGraphFrame sceneFrame(float zoom, const LMSpritePtr& background, const std::ve
     for (int i = 0; i < 18; ++i) {
         LMGraphFrame::Body body;
         const QPointF at(-20 + (i * 73) % 520, -15 + (i * 41) % 360);
-        body.quad = LMGraphFrame::Quad{sprites.at(i % sprites.size()), at};
+        body.quad = LMGraphFrame::Quad{sprites.at((i + turn) % sprites.size()), at};
         if (i % 6 == 0) {
             body.ring = rings[(i / 6) % 3];
         }
         frame.bodies.push_back(body);
-        frame.labels.push_back({sprites.at((i + 1) % sprites.size()), at + QPointF(10.4, 31.6)});
+        frame.labels.push_back({sprites.at((i + 1 + turn) % sprites.size()), at + QPointF(10.4, 31.6)});
     }
     return frame;
 }
@@ -96,7 +97,7 @@ QImage noise(QSize size)
 
 // Rows are drawn in bands shared among threads: no band may leave a seam, miss a pixel another
 // band owns, or keep a pixel of the frame before (even where an opaque background is left to
-// cover the clear).
+// cover the clear), and a place that shows another sprite than in the frame before shows it.
 TEST(LMGraphFrameRasterPainter, BandsAndThreadsDrawTheSamePixels)
 {
     const std::vector<LMSpritePtr> sprites = {discSprite(40, QColor(220, 60, 60)), discSprite(27, QColor(40, 160, 90)),
@@ -113,9 +114,11 @@ TEST(LMGraphFrameRasterPainter, BandsAndThreadsDrawTheSamePixels)
                                                                              ? "translucent"
                                                                              : "opaque"));
             const LMGraphFrame frame = sceneFrame(zoom, background, sprites);
-            LMGraphFrameRasterPainter whole(1, frame.size.height());
+            const LMGraphFrame turned = sceneFrame(zoom, background, sprites, 1);
             QImage expected = noise(frame.size);
-            whole.paint(frame, expected);
+            LMGraphFrameRasterPainter(1, frame.size.height()).paint(frame, expected);
+            QImage expectedTurned = noise(frame.size);
+            LMGraphFrameRasterPainter(1, frame.size.height()).paint(turned, expectedTurned);
 
             LMGraphFrame before = sceneFrame(zoom * 1.5f, nullptr, sprites);
             before.clearColor = QColor(255, 0, 255, 90);
@@ -127,6 +130,8 @@ TEST(LMGraphFrameRasterPainter, BandsAndThreadsDrawTheSamePixels)
                 banded.paint(before, image);
                 banded.paint(frame, image);
                 EXPECT_TRUE(image == expected);
+                banded.paint(turned, image);
+                EXPECT_TRUE(image == expectedTurned);
             }
         }
     }
