@@ -276,10 +276,11 @@ void drawWalk(const Canvas& canvas, const LineWalk& walk, Rows rows)
 // Draws a premultiplied sprite over the canvas with its top-left pixel at `at` (source over),
 // within the rows, four pixels at a time. QPainter does the same blend but costs a few
 // microseconds a call in its set-up, which a thousand sprites a frame feel.
-void blitOver(const Canvas& canvas, Rows rows, QPoint at, const QImage& sprite)
+template <typename Pixels>
+void blitOver(const Canvas& canvas, Rows rows, QPoint at, const Pixels& sprite)
 {
-    const QRect area =
-        QRect(at, sprite.size()).intersected(QRect(0, rows.first, canvas.width, rows.end - rows.first));
+    const QRect area = QRect(at, QSize(sprite.width, sprite.height))
+                           .intersected(QRect(0, rows.first, canvas.width, rows.end - rows.first));
     if (area.isEmpty()) {
         return;
     }
@@ -291,7 +292,7 @@ void blitOver(const Canvas& canvas, Rows rows, QPoint at, const QImage& sprite)
     const __m128i zero = _mm_setzero_si128();
 #endif
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        const QRgb* src = reinterpret_cast<const QRgb*>(sprite.constScanLine(y - at.y())) + (area.left() - at.x());
+        const QRgb* src = reinterpret_cast<const QRgb*>(sprite.bits + (y - at.y()) * sprite.stride) + (area.left() - at.x());
         QRgb* dst = canvas.row(y) + area.left();
         int x = 0;
 #if defined(__SSE2__)
@@ -445,10 +446,8 @@ private:
 // What a frame draws, in drawing order, as the bands walk it.
 struct LMGraphFrameRasterPainter::DrawList {
     struct Blit {
-        const QImage* image = nullptr;
+        Pixels pixels;
         QPoint at;
-        // The rows of the image (kept here: asking the image costs a visit to its data in
-        // every band).
         int bottom = -1;
         // A body's pulse ring, drawn over it.
         const LMGraphFrame::Ring* ring = nullptr;
@@ -458,6 +457,7 @@ struct LMGraphFrameRasterPainter::DrawList {
 
     Canvas canvas;
     quint32 cleared = 0;
+    Pixels background;
     // Whether the background covers every pixel as it is (the clear is then left out).
     bool backgroundCovers = false;
     bool backgroundOpaque = false;
@@ -500,6 +500,7 @@ void LMGraphFrameRasterPainter::paint(const LMGraphFrame& frame, QImage& target)
         clear.setAlpha(255);
     }
     list.cleared = qPremultiply(clear.rgba());
+    list.background = background_.isNull() ? Pixels() : pixelsOf(background_);
     list.backgroundOpaque = !background_.isNull() && backgroundOpaque_ && frame.opaque;
     list.backgroundCovers = list.backgroundOpaque && background_.size() == target.size();
     prepareDrawList(frame);
@@ -512,16 +513,14 @@ void LMGraphFrameRasterPainter::paint(const LMGraphFrame& frame, QImage& target)
                 std::fill(canvas.row(y), canvas.row(y) + canvas.width, list.cleared);
             }
         }
-        if (!background_.isNull()) {
-            for (int y = rows.first; y < std::min(rows.end, background_.height()); ++y) {
-                const auto* source = reinterpret_cast<const QRgb*>(background_.constScanLine(y));
-                if (list.backgroundOpaque) {
-                    std::copy(source, source + std::min(canvas.width, background_.width()), canvas.row(y));
-                }
+        const Pixels& background = list.background;
+        if (background && list.backgroundOpaque) {
+            for (int y = rows.first; y < std::min(rows.end, background.height); ++y) {
+                const auto* source = reinterpret_cast<const QRgb*>(background.bits + y * background.stride);
+                std::copy(source, source + std::min(canvas.width, background.width), canvas.row(y));
             }
-            if (!list.backgroundOpaque) {
-                blitOver(canvas, rows, QPoint(0, 0), background_);
-            }
+        } else if (background) {
+            blitOver(canvas, rows, QPoint(0, 0), background);
         }
         for (const LineWalk& walk : list.outlines) {
             drawWalk(canvas, walk, rows);
@@ -531,8 +530,8 @@ void LMGraphFrameRasterPainter::paint(const LMGraphFrame& frame, QImage& target)
         }
         BandPainter painter(canvas, rows);
         for (const DrawList::Blit& body : list.bodies) {
-            if (body.image && rows.meets(body.at.y(), body.bottom)) {
-                blitOver(canvas, rows, body.at, *body.image);
+            if (body.pixels && rows.meets(body.at.y(), body.bottom)) {
+                blitOver(canvas, rows, body.at, body.pixels);
             }
             if (body.ring && rows.meets(body.ringTop, body.ringBottom)) {
                 drawRing(painter.painter(), canvas, rows, frame, *body.ring);
@@ -540,7 +539,7 @@ void LMGraphFrameRasterPainter::paint(const LMGraphFrame& frame, QImage& target)
         }
         for (const DrawList::Blit& label : list.labels) {
             if (rows.meets(label.at.y(), label.bottom)) {
-                blitOver(canvas, rows, label.at, *label.image);
+                blitOver(canvas, rows, label.at, label.pixels);
             }
         }
     };
@@ -623,15 +622,15 @@ void LMGraphFrameRasterPainter::prepareDrawList(const LMGraphFrame& frame)
         DrawList::Blit blit;
         if (body.quad && body.quad->sprite) {
             const Resolved& resolved = resolve(bodyPlaces_, frame, body.quad->sprite);
-            blit.image = resolved.image;
+            blit.pixels = resolved.pixels;
             blit.at = pixelOf(frame, body.quad->origin);
-            blit.bottom = blit.at.y() + resolved.height - 1;
+            blit.bottom = blit.at.y() + blit.pixels.height - 1;
         }
         if (body.ring) {
             blit.ring = &*body.ring;
             ringRows(frame, *body.ring, blit.ringTop, blit.ringBottom);
         }
-        if (blit.image || blit.ring) {
+        if (blit.pixels || blit.ring) {
             list.bodies.push_back(blit);
         }
     }
@@ -641,9 +640,9 @@ void LMGraphFrameRasterPainter::prepareDrawList(const LMGraphFrame& frame)
         if (label.sprite) {
             const Resolved& resolved = resolve(labelPlaces_, frame, label.sprite);
             DrawList::Blit blit;
-            blit.image = resolved.image;
+            blit.pixels = resolved.pixels;
             blit.at = pixelOf(frame, label.origin);
-            blit.bottom = blit.at.y() + resolved.height - 1;
+            blit.bottom = blit.at.y() + blit.pixels.height - 1;
             list.labels.push_back(blit);
         }
     }
@@ -683,25 +682,29 @@ const LMGraphFrameRasterPainter::Resolved& LMGraphFrameRasterPainter::resolve(Pl
     const size_t end = std::min(places.last.size(), places.cursor + kLookAhead);
     for (size_t j = places.cursor; j < end; ++j) {
         Resolved& candidate = places.last[j];
-        if (candidate.image && !candidate.sprite.owner_before(sprite) && !sprite.owner_before(candidate.sprite)) {
+        if (candidate.pixels && !candidate.sprite.owner_before(sprite) && !sprite.owner_before(candidate.sprite)) {
             places.cursor = j + 1;
             places.next.push_back(std::move(candidate));
-            candidate.image = nullptr;
+            candidate.pixels = Pixels();
             return places.next.back();
         }
     }
-    const QImage* image = imageFor(frame, sprite);
-    places.next.push_back({sprite, image, image->height()});
+    places.next.push_back({sprite, pixelsOf(imageFor(frame, sprite))});
     return places.next.back();
 }
 
-const QImage* LMGraphFrameRasterPainter::imageFor(const LMGraphFrame& frame, const LMSpritePtr& sprite)
+LMGraphFrameRasterPainter::Pixels LMGraphFrameRasterPainter::pixelsOf(const QImage& image)
+{
+    return Pixels{image.constBits(), image.bytesPerLine(), image.width(), image.height()};
+}
+
+const QImage& LMGraphFrameRasterPainter::imageFor(const LMGraphFrame& frame, const LMSpritePtr& sprite)
 {
     Entry& entry = entryFor(sprite);
     const float scale = frame.zoomScale;
     if (scale == 1.0f && entry.texelIsUnit) {
         // One texel a pixel: OpenGL takes the nearest texel, which is a plain copy.
-        return &entry.image;
+        return entry.image;
     }
     if (entry.scaled.isNull() || entry.scale != scale) {
         // Filtered as OpenGL filters a minified texture: bilinear, at the pixels' centres.
@@ -719,7 +722,7 @@ const QImage* LMGraphFrameRasterPainter::imageFor(const LMGraphFrame& frame, con
         scaler.end();
         entry.scale = scale;
     }
-    return &entry.scaled;
+    return entry.scaled;
 }
 
 LMGraphFrameRasterPainter::Entry& LMGraphFrameRasterPainter::entryFor(const LMSpritePtr& sprite)

@@ -50,11 +50,20 @@ private:
         QImage scaled;
     };
     struct DrawList;
+    // A picture's pixels as the bands read them (QImage's accessors cost a call and a visit to
+    // its data each, in every band).
+    struct Pixels {
+        const uchar* bits = nullptr;
+        qsizetype stride = 0;
+        int width = 0;
+        int height = 0;
+
+        explicit operator bool() const { return bits != nullptr; }
+    };
     // A sprite's picture as a frame shows it.
     struct Resolved {
         std::weak_ptr<const LMSprite> sprite;
-        const QImage* image = nullptr;
-        int height = 0;
+        Pixels pixels;
     };
     // The pictures of the bodies (or the labels) of the last frame and of this one, in order.
     struct Places {
@@ -71,7 +80,8 @@ private:
     void prepareDrawList(const LMGraphFrame& frame);
     const Resolved& resolve(Places& places, const LMGraphFrame& frame, const LMSpritePtr& sprite);
     // The picture of the sprite as it is blended at the frame's scale.
-    const QImage* imageFor(const LMGraphFrame& frame, const LMSpritePtr& sprite);
+    const QImage& imageFor(const LMGraphFrame& frame, const LMSpritePtr& sprite);
+    static Pixels pixelsOf(const QImage& image);
     // Where the top-left pixel of a quad goes.
     static QPoint pixelOf(const LMGraphFrame& frame, QPointF origin);
     Entry& entryFor(const LMSpritePtr& sprite);
