@@ -10,7 +10,10 @@
 //   - the longest time any thread held the map lock during the measured steps.
 //
 //   nodes  step ms  (CPU ms)  (OpenGL ms)  QPainter ms  ratio  longest lock hold ms  frames
-//    1000     5.10    (6.20)    (    24.31)         5.42   0.94                  0.61  41/41
+//    1000     4.44  ( 12.88)  (    15.69)        92.37   0.05                  1.09  41/41
+//
+// (llvmpipe under Xvfb, 15 processors: the map draws with its own raster painter on four
+// threads; the CPU column counts the layout's and the painter's threads.)
 //
 // Medians of 41 steps after 5 warm-up steps. Sizes may be given on the command line, and
 // --map-only times the map's step alone (for a profiler).
