@@ -244,21 +244,7 @@ void drawWalk(const Canvas& canvas, const LineWalk& walk, Rows rows)
     uchar* line = canvas.bits + first * majorStep;
     // Each pixel gets the wide line's ink, then the core's; an opaque core is simply stored
     // over whatever the ink made of the pixel.
-    if (coreInk.keep == 0) {
-        for (int i = first; i <= last; ++i, band += step, core += step, line += majorStep) {
-            const int bandStart = fixedCeiling(band);
-            const int coreStart = fixedCeiling(core);
-            const int bandTo = std::min(minorHigh, bandStart + width - 1);
-            for (int j = std::max(minorLow, bandStart); j <= bandTo; ++j) {
-                blend(pixelAt(line, j, minorStep), ink);
-            }
-            const int coreTo = std::min(minorHigh, coreStart + coreWidth - 1);
-            for (int j = std::max(minorLow, coreStart); j <= coreTo; ++j) {
-                pixelAt(line, j, minorStep) = coreInk.pixel;
-            }
-        }
-        return;
-    }
+    const bool opaqueCore = coreInk.keep == 0;
     for (int i = first; i <= last; ++i, band += step, core += step, line += majorStep) {
         const int bandStart = fixedCeiling(band);
         const int coreStart = fixedCeiling(core);
@@ -268,7 +254,12 @@ void drawWalk(const Canvas& canvas, const LineWalk& walk, Rows rows)
         }
         const int coreTo = std::min(minorHigh, coreStart + coreWidth - 1);
         for (int j = std::max(minorLow, coreStart); j <= coreTo; ++j) {
-            blend(pixelAt(line, j, minorStep), coreInk);
+            QRgb& pixel = pixelAt(line, j, minorStep);
+            if (opaqueCore) {
+                pixel = coreInk.pixel;
+            } else {
+                blend(pixel, coreInk);
+            }
         }
     }
 }
