@@ -88,6 +88,13 @@ inline void blend(QRgb& pixel, const Ink& ink)
     pixel = ink.pixel + byteMultiply(pixel, ink.keep);
 }
 
+inline void blendRun(QRgb* pixels, int count, const Ink& ink)
+{
+    for (int k = 0; k < count; ++k) {
+        blend(pixels[k], ink);
+    }
+}
+
 // The target's pixels, shared by the bands (QImage's own accessors may detach, which is no
 // business of several threads at once).
 struct Canvas {
@@ -245,6 +252,35 @@ void drawWalk(const Canvas& canvas, const LineWalk& walk, Rows rows)
     // Each pixel gets the wide line's ink, then the core's; an opaque core is simply stored
     // over whatever the ink made of the pixel.
     const bool opaqueCore = coreInk.keep == 0;
+    if (walk.xMajor) {
+        // A line that runs along the rows keeps its rows for several columns at a time: each
+        // such run of columns is drawn a row at a time.
+        for (int i = first; i <= last;) {
+            const int bandStart = fixedCeiling(band);
+            const int coreStart = fixedCeiling(core);
+            int columns = 1;
+            band += step;
+            core += step;
+            for (; i + columns <= last && fixedCeiling(band) == bandStart && fixedCeiling(core) == coreStart; ++columns) {
+                band += step;
+                core += step;
+            }
+            const int bandTo = std::min(minorHigh, bandStart + width - 1);
+            for (int j = std::max(minorLow, bandStart); j <= bandTo; ++j) {
+                blendRun(canvas.row(j) + i, columns, ink);
+            }
+            const int coreTo = std::min(minorHigh, coreStart + coreWidth - 1);
+            for (int j = std::max(minorLow, coreStart); j <= coreTo; ++j) {
+                if (opaqueCore) {
+                    std::fill_n(canvas.row(j) + i, columns, coreInk.pixel);
+                } else {
+                    blendRun(canvas.row(j) + i, columns, coreInk);
+                }
+            }
+            i += columns;
+        }
+        return;
+    }
     for (int i = first; i <= last; ++i, band += step, core += step, line += majorStep) {
         const int bandStart = fixedCeiling(band);
         const int coreStart = fixedCeiling(core);
