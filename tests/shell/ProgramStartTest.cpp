@@ -1,6 +1,7 @@
 // What the program has loaded by the time its first window is on screen, read from the real
 // program's memory map: the search page needs neither the web engine nor an OpenGL context.
 
+#include "support/PrivateDisplay.h"
 #include "support/Wait.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,8 @@ QStringList mappedLibraries(qint64 pid)
 
 TEST(ProgramStart, TheFirstWindowComesUpWithoutTheWebEngineOrAnOpenGLContext)
 {
+    // A window of another program on the shared display could take the focus from other tests.
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     QTemporaryDir home;
     QTemporaryDir runtime;
     ASSERT_TRUE(home.isValid() && runtime.isValid());

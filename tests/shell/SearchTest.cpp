@@ -129,6 +129,11 @@ protected:
     void SetUp() override
     {
         Search::SetUp();
+        // The tests run again on a display of their own: the shared one's focus belongs to
+        // whichever test program took it last.
+        if (!lumora::test::onPrivateDisplay()) {
+            return;
+        }
         window()->activateWindow();
         field()->setFocus();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
