@@ -25,7 +25,8 @@ constexpr int kRingSegments = 96;
 // Rows one task draws: thin enough that the threads share a frame evenly, thick enough that
 // each band's pass over the draw list costs little.
 constexpr int kRowsPerBand = 32;
-// More threads than this wait on the memory more than they draw.
+// Beyond four threads a frame hardly comes sooner (waking them and the frame's memory cost
+// about what they save), and the map is not all the machine runs.
 constexpr int kMaxThreads = 4;
 
 // The sprite's picture as OpenGL blends its premultiplied texels with (source alpha, one minus
