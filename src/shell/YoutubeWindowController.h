@@ -59,7 +59,6 @@ public:
 
     // The page, made the first time it is needed: the web engine loads with it.
     EmbeddedBrowser* webView();
-    bool hasWebView() const { return webView_ != nullptr; }
     QProgressBar* progressIndicator() const { return progressIndicator_; }
     QLabel* titleLabel() const { return titleLabel_; }
     QToolButton* emailButton() const { return emailButton_; }
