@@ -1,6 +1,7 @@
 #include "shell/ArtistView.h"
 
 #include "foundation/strings/LMObjectAdditions.h"
+#include "foundation/strings/LMStringAdditions.h"
 #include "foundation/strings/StringFlattenHTML.h"
 #include "platform/AlertPresenter.h"
 #include "platform/BuildSettingKeys.h"
@@ -123,8 +124,8 @@ QString formatItems(const std::optional<List>& items, const QString& none)
         if (!item) {
             continue;
         }
-        html += QStringLiteral("<a href='") + ArtistView::htmlEscaped(item->url()) + QStringLiteral("'>")
-            + ArtistView::htmlEscaped(flattenHTML(item->name())) + QStringLiteral("</a><br/><br/>");
+        html += QStringLiteral("<a href='") + stringAsHTMLText(item->url()) + QStringLiteral("'>")
+            + stringAsHTMLText(flattenHTML(item->name())) + QStringLiteral("</a><br/><br/>");
     }
     return html;
 }
@@ -138,7 +139,7 @@ QString linkLine(const QString& name, const QString& label, const QString& key, 
         return QString();
     }
     return QStringLiteral("<a href='%1'>%2</a><br/><br/>")
-        .arg(ArtistView::htmlEscaped(url), ArtistView::htmlEscaped(QStringLiteral("%1 on %2").arg(name, label)));
+        .arg(stringAsHTMLText(url), stringAsHTMLText(QStringLiteral("%1 on %2").arg(name, label)));
 }
 
 QString streamingAddress(const QString& siteKey, const QString& path, const QString& name)
@@ -530,24 +531,6 @@ void ArtistView::echoNestArtistReviewSearchFinished(const QVariantMap& result)
     formatBlogs();
 }
 
-QString ArtistView::htmlEscaped(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': escaped += QStringLiteral("&amp;"); break;
-        case '<': escaped += QStringLiteral("&lt;"); break;
-        case '>': escaped += QStringLiteral("&gt;"); break;
-        case '"': escaped += QStringLiteral("&quot;"); break;
-        // The document's attributes stand in single quotes.
-        case '\'': escaped += QStringLiteral("&#39;"); break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
 QString ArtistView::formatLink(const QString& label, const QString& key, const QVariantMap& urls) const
 {
     return linkLine(artist_ ? artist_->name() : QString(), label, key, urls);
@@ -567,7 +550,7 @@ QString ArtistView::linksDocument(const ENArtist& artist, const std::optional<EN
         const QString name = artist.name();
         const auto line = [&](const QString& label, const QString& key) { return linkLine(name, label, key, *links); };
         const auto anchor = [&](const QString& target, const QString& text) {
-            return QStringLiteral("<a href='%1'>%2</a><br/><br/>").arg(target, htmlEscaped(text));
+            return QStringLiteral("<a href='%1'>%2</a><br/><br/>").arg(target, stringAsHTMLText(text));
         };
         body += line(BuildSettings::value(settings::EchonestPreferredBiographyDomain), QStringLiteral("lastfm_url"));
         body += line(QStringLiteral("iTunes"), QStringLiteral("itunes_url"));
@@ -575,11 +558,11 @@ QString ArtistView::linksDocument(const ENArtist& artist, const std::optional<EN
         body += line(QStringLiteral("MySpace"), QStringLiteral("myspace_url"));
         // Our own addresses: the name in them is percent-encoded, so it brings no markup.
         body += anchor(spotifyAddress(name), QStringLiteral("%1 on Spotify").arg(name));
-        body += anchor(htmlEscaped(streamingAddress(settings::RdioBaseUrl, QStringLiteral("/#/search/"), name)),
+        body += anchor(stringAsHTMLText(streamingAddress(settings::RdioBaseUrl, QStringLiteral("/#/search/"), name)),
                        QStringLiteral("%1 on Rdio").arg(name));
-        body += anchor(htmlEscaped(streamingAddress(settings::MogBaseUrl, QStringLiteral("/m#search/"), name)),
+        body += anchor(stringAsHTMLText(streamingAddress(settings::MogBaseUrl, QStringLiteral("/m#search/"), name)),
                        QStringLiteral("%1 on Mog").arg(name));
-        body += anchor(htmlEscaped(streamingAddress(settings::RhapsodyBaseUrl, QStringLiteral("/#/search?query="), name)),
+        body += anchor(stringAsHTMLText(streamingAddress(settings::RhapsodyBaseUrl, QStringLiteral("/#/search?query="), name)),
                        QStringLiteral("%1 on Rhapsody").arg(name));
     }
     const QString font = QStringLiteral("Lucida Grande");

@@ -107,8 +107,6 @@ public:
     // The links document for the artist and the three lists (absent while loading).
     static QString linksDocument(const ENArtist& artist, const std::optional<ENArticleList>& blogs,
                                  const std::optional<ENReviewList>& reviews, const std::optional<QVariantMap>& links);
-    // What the HTML of the links document writes for a text or an address from a reply.
-    static QString htmlEscaped(const QString& text);
 
     void updateFavButton();
     void onAddFav();

@@ -1,6 +1,7 @@
 #include "shell/YoutubeWindowController.h"
 
 #include "foundation/strings/LMObjectAdditions.h"
+#include "foundation/strings/LMStringAdditions.h"
 #include "platform/BuildSettingKeys.h"
 #include "platform/BuildSettings.h"
 #include "platform/Log.h"
@@ -23,14 +24,6 @@
 namespace lumora {
 
 namespace {
-
-// Escaped for a value inside double (or single) quotes.
-QString attributeValue(const QString& text)
-{
-    QString escaped = text.toHtmlEscaped();
-    escaped.replace(QLatin1Char('\''), QLatin1String("&#39;"));
-    return escaped;
-}
 
 QToolButton* makeShareButton(const QString& text, const QString& name, const QString& accessible, QWidget* parent)
 {
@@ -198,7 +191,7 @@ QString YoutubeWindowController::iframePage(const QString& source, int width, in
                           "width=\"%1\" height=\"%2\" src=\"%3\" frameborder=\"0\"></body>")
         .arg(width)
         .arg(height)
-        .arg(attributeValue(source));
+        .arg(stringAsHTMLText(source));
 }
 
 void YoutubeWindowController::loadYoutubeVideo(const YoutubeVideoPtr& video)

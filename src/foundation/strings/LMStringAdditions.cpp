@@ -163,4 +163,11 @@ QString stringByRemovingCharactersInSet(const QString& receiver, const QString& 
     return result;
 }
 
+QString stringAsHTMLText(const QString& receiver)
+{
+    QString escaped = receiver.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    return escaped;
+}
+
 } // namespace lumora

@@ -37,4 +37,8 @@ QString stringAsJSONLiteral(const QString& receiver);
 // surrogate pairs included).
 QString stringByRemovingCharactersInSet(const QString& receiver, const QString& characterSet);
 
+// The receiver as HTML text: & < > " and ' escaped, so that it may also stand inside an attribute
+// in either kind of quotes.
+QString stringAsHTMLText(const QString& receiver);
+
 } // namespace lumora
