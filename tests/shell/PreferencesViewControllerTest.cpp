@@ -12,6 +12,7 @@
 #include "shell/AppDelegateFixture.h"
 #include "shell/common/ColoredView.h"
 #include "support/Artifacts.h"
+#include "support/PrivateDisplay.h"
 #include "support/WindowInput.h"
 
 #include <QComboBox>
@@ -135,6 +136,8 @@ TEST_F(Preferences, OpensOnTheCurrentStoreWithoutChangingIt)
 
 TEST_F(Preferences, ChoosingACountryStoresItAndAnnouncesItOnce)
 {
+    // The list takes the keyboard focus, which other test programs take away on the shared display.
+    LUMORA_REQUIRE_PRIVATE_DISPLAY();
     PreferencesViewController* preferences = open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preferences->panel()));
     QComboBox* stores = preferences->comboBox();
